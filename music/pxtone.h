@@ -1,0 +1,18 @@
+// The music layer: the five calls the game makes to its sound library, played
+// through SDL2_mixer. The tune file may hold any format SDL2_mixer recognises by
+// content (the game's own is a tracker module). A call that fails says why once
+// on stderr and returns 0; the game never looks, and plays on silently.
+#pragma once
+
+// Opens the sound output: channels, samples per second, bits per sample and the
+// buffer length in seconds. window, useDirectSound and callback are accepted for
+// the caller's sake and not needed here. 1 on success, 0 when no device opens.
+int pxtone_Ready(void* window, int channels, int samplesPerSecond, int bitsPerSample, float bufferSeconds,
+                 int useDirectSound, void* callback);
+int pxtone_Tune_SetVolume(float volume);  // 0.0 .. 1.0, for the tune now and later
+int pxtone_Tune_SetLoop(int loop);        // 1: a started tune repeats until the program ends
+// Loads the tune from a file relative to the working directory; module and type
+// name would name a resource instead and must be null here.
+int pxtone_Tune_Load(void* module, const char* typeName, const char* fileName);
+// Starts the loaded tune from the beginning; a fade-in of fadeMilliseconds, at volume.
+int pxtone_Tune_Start(int startSample, int fadeMilliseconds, float volume);

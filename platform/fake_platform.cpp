@@ -1,0 +1,162 @@
+#include "platform/fake_platform.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/screen.h"
+
+namespace {
+
+struct FakeState {
+  fake::KeyScript keyScript;
+  std::function<std::int64_t()> clock;
+  std::function<void(int)> presentHook;
+  std::uint32_t seed = 1;
+  int initResult = 0;
+  int closeAfterFrames = 1;
+  bool recording = true;
+  std::vector<std::string> calls;
+  int framesPresented = 0;
+  char sampledKeys[256] = {};
+  bool sampled = false;
+  int screenWidth = 0;
+  int screenHeight = 0;
+  std::int64_t defaultClock = 0;
+};
+
+FakeState g_fake;
+
+void TraceLine(const char* line) {
+  if (g_fake.recording) g_fake.calls.emplace_back(line);
+}
+
+void Sample(int frame) {
+  std::memset(g_fake.sampledKeys, 0, sizeof g_fake.sampledKeys);
+  if (g_fake.keyScript) g_fake.keyScript(frame, g_fake.sampledKeys);
+  g_fake.sampled = true;
+}
+
+}  // namespace
+
+namespace fake {
+
+void Reset() {
+  g_fake.~FakeState();
+  new (&g_fake) FakeState();
+  screen::Close();
+  screen::ForgetImages();
+  DebugClear();
+  g_fake.calls.clear();
+  screen::SetTrace(TraceLine);
+}
+
+void SetKeys(KeyScript script) { g_fake.keyScript = std::move(script); }
+void SetClock(std::function<std::int64_t()> clock) { g_fake.clock = std::move(clock); }
+void SetSeed(std::uint32_t seed) { g_fake.seed = seed; }
+void SetInitResult(int result) { g_fake.initResult = result; }
+void CloseAfterFrames(int frames) { g_fake.closeAfterFrames = frames; }
+void SetPresentHook(std::function<void(int)> hook) { g_fake.presentHook = std::move(hook); }
+void SetRecording(bool on) {
+  g_fake.recording = on;
+  screen::SetTrace(on ? TraceLine : nullptr);
+}
+const std::vector<std::string>& Calls() { return g_fake.calls; }
+int FramesPresented() { return g_fake.framesPresented; }
+void Record(const std::string& call) {
+  if (g_fake.recording) g_fake.calls.push_back(call);
+}
+
+}  // namespace fake
+
+void WaitWhileInactive() {}
+
+int SetLogOutput(int on) {
+  screen::Trace("SetLogOutput(%d)", on);
+  return 0;
+}
+
+int SetScreenMode(int width, int height, int bits, int refreshRate) {
+  screen::Trace("SetScreenMode(%d,%d,%d,%d)", width, height, bits, refreshRate);
+  g_fake.screenWidth = width;
+  g_fake.screenHeight = height;
+  return 0;
+}
+
+int ChangeWindowMode(int windowed) {
+  screen::Trace("ChangeWindowMode(%d)", windowed);
+  return 0;
+}
+
+int SetWindowScale(double factorX, double factorY) {
+  screen::Trace("SetWindowScale(%.1f,%.1f)", factorX, factorY);
+  return 0;
+}
+
+int SetWindowTitle(const char* title) {
+  screen::Trace("SetWindowTitle(\"%s\")", title != nullptr ? title : "");
+  return 0;
+}
+
+int InitLibrary() {
+  screen::Trace("InitLibrary()");
+  if (g_fake.initResult == -1) return -1;
+  screen::Open(g_fake.screenWidth, g_fake.screenHeight);
+  screen::SeedRandom(g_fake.seed);
+  return g_fake.initResult;
+}
+
+void* GetWindowHandle() {
+  screen::Trace("GetWindowHandle()");
+  return &g_fake;
+}
+
+int EndLibrary() {
+  screen::Trace("EndLibrary()");
+  return 0;
+}
+
+int SetDrawTarget(int target) {
+  screen::Trace("SetDrawTarget(%d)", target);
+  return target == -2 ? 0 : -1;
+}
+
+int SetScaleFilter(int mode) {
+  screen::Trace("SetScaleFilter(%d)", mode);
+  return 0;
+}
+
+int PresentFrame() {
+  screen::Trace("PresentFrame()");
+  screen::DrawDebugLayer();
+  const int frame = g_fake.framesPresented;
+  g_fake.framesPresented += 1;
+  if (g_fake.presentHook) g_fake.presentHook(frame);
+  return 0;
+}
+
+int PumpMessages() {
+  screen::Trace("PumpMessages()");
+  return g_fake.framesPresented >= g_fake.closeAfterFrames ? -1 : 0;
+}
+
+int ReadKeyboard(char keys[256]) {
+  screen::Trace("ReadKeyboard()");
+  Sample(g_fake.framesPresented);
+  std::memcpy(keys, g_fake.sampledKeys, sizeof g_fake.sampledKeys);
+  return 0;
+}
+
+int IsKeyDown(int keyCode) {
+  screen::Trace("IsKeyDown(0x%02X)", keyCode);
+  if (!g_fake.sampled) Sample(0);
+  if (keyCode < 0 || keyCode > 255) return 0;
+  return g_fake.sampledKeys[keyCode] != 0 ? 1 : 0;
+}
+
+std::int64_t NowMicroseconds() {
+  if (g_fake.clock) return g_fake.clock();
+  const std::int64_t now = g_fake.defaultClock;
+  g_fake.defaultClock += 100;
+  return now;
+}

@@ -1,0 +1,39 @@
+// The fake back end for tests: no window, scripted keys, clock and seed, and a
+// record of every call. It keeps the real software screen, so tests can look
+// at the pixels the game drew.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fake {
+
+// Everything back to its start: no calls recorded, no keys, the default clock,
+// seed 1, InitLibrary succeeds, the window closes after one frame.
+void Reset();
+
+// The keys held in frame f (0-based, counted in presented frames). ReadKeyboard
+// samples them, and IsKeyDown answers from the last sample (frame 0 before any).
+using KeyScript = std::function<void(int frame, char keys[256])>;
+void SetKeys(KeyScript script);
+
+// Each NowMicroseconds call returns the clock's next reading. By default every
+// reading is 100 us after the one before, starting at 0.
+void SetClock(std::function<std::int64_t()> clock);
+
+void SetSeed(std::uint32_t seed);   // what InitLibrary seeds RandomUpTo with
+void SetInitResult(int result);     // what InitLibrary returns
+void CloseAfterFrames(int frames);  // PumpMessages gives -1 once this many frames were presented
+// Called in PresentFrame once the debug text is drawn, with the 0-based frame.
+void SetPresentHook(std::function<void(int frame)> hook);
+
+void SetRecording(bool on);  // on by default; long runs turn it off
+const std::vector<std::string>& Calls();
+int FramesPresented();
+
+// Written down with the platform's calls, for the fake music layer.
+void Record(const std::string& call);
+
+}  // namespace fake

@@ -1,0 +1,45 @@
+// Inside the platform layer: the software screen, the picture table and the
+// debug text layer that every back end shares. The game never includes this.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace screen {
+
+void Open(int width, int height);  // a black screen of that size; called by a back end's InitLibrary
+void Close();
+int Width();
+int Height();
+std::uint32_t* Pixels();  // 0xAARRGGBB, row by row
+void DrawDebugLayer();    // the debug text over the frame, called by a back end's PresentFrame
+const char* DebugText();  // what the debug layer holds now
+
+// A decoded picture, 0xAARRGGBB. hasAlpha false: black pixels are skipped when drawn transparent.
+struct Image {
+  int width = 0;
+  int height = 0;
+  bool hasAlpha = false;
+  std::vector<std::uint32_t> pixels;
+};
+int AddImage(Image image);     // the new handle
+const Image* FindImage(int handle);  // null for a bad handle
+void ForgetImages();
+
+// A back end may want every call written down (the fake does); null turns it off.
+using TraceFunction = void (*)(const char* line);
+void SetTrace(TraceFunction trace);
+void Trace(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+bool Tracing();
+
+void SeedRandom(std::uint32_t seed);
+
+}  // namespace screen
+
+// Supplied by each back end: returns once the window is active again, handling
+// window events meanwhile. Drawing and input calls make it before their work.
+void WaitWhileInactive();

@@ -1,0 +1,199 @@
+// The real back end: an SDL2 window that shows the software screen enlarged,
+// the keyboard, the clock and the window's events.
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "platform/keymap.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
+#include "platform/single_instance.h"
+
+namespace {
+
+struct Settings {
+  int screenWidth = 640;
+  int screenHeight = 480;
+  double scaleX = 1.0;
+  double scaleY = 1.0;
+  std::string title = "VARDOMINE";
+  int scaleFilter = 0;
+};
+
+Settings g_settings;
+SDL_Window* g_window = nullptr;
+SDL_Renderer* g_renderer = nullptr;
+SDL_Texture* g_texture = nullptr;
+SDL_Scancode g_scancodeOfKey[256] = {};
+
+// The window counts as active from its creation until it first loses focus.
+bool g_focused = true;
+bool g_minimized = false;
+bool g_quitRequested = false;
+
+void HandleEvent(const SDL_Event& event) {
+  if (event.type == SDL_QUIT) {
+    g_quitRequested = true;
+  } else if (event.type == SDL_WINDOWEVENT) {
+    switch (event.window.event) {
+      case SDL_WINDOWEVENT_CLOSE: g_quitRequested = true; break;
+      case SDL_WINDOWEVENT_FOCUS_LOST: g_focused = false; break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED: g_focused = true; break;
+      case SDL_WINDOWEVENT_MINIMIZED: g_minimized = true; break;
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_MAXIMIZED: g_minimized = false; break;
+      default: break;
+    }
+  }
+}
+
+void ApplyScaleFilter() {
+  if (g_texture != nullptr) {
+    SDL_SetTextureScaleMode(g_texture, g_settings.scaleFilter == 1 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+  }
+}
+
+void ReleaseWindow() {
+  if (g_texture != nullptr) SDL_DestroyTexture(g_texture);
+  if (g_renderer != nullptr) SDL_DestroyRenderer(g_renderer);
+  if (g_window != nullptr) SDL_DestroyWindow(g_window);
+  g_texture = nullptr;
+  g_renderer = nullptr;
+  g_window = nullptr;
+}
+
+int FailToStart(const char* what) {
+  std::fprintf(stderr, "VARDOMINE: cannot start: %s: %s\n", what, SDL_GetError());
+  ReleaseWindow();
+  SDL_Quit();
+  ReleaseSingleInstance();
+  return -1;
+}
+
+}  // namespace
+
+void WaitWhileInactive() {
+  while ((!g_focused || g_minimized) && !g_quitRequested && g_window != nullptr) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, 25)) HandleEvent(event);
+  }
+}
+
+int SetLogOutput(int) { return 0; }
+
+int SetScreenMode(int width, int height, int bits, int) {
+  if (width <= 0 || height <= 0 || (bits != 8 && bits != 16 && bits != 32)) return -1;
+  g_settings.screenWidth = width;
+  g_settings.screenHeight = height;
+  return 0;
+}
+
+int ChangeWindowMode(int) { return 0; }  // always windowed on this back end
+
+int SetWindowScale(double factorX, double factorY) {
+  if (factorX <= 0) return -1;
+  g_settings.scaleX = factorX;
+  g_settings.scaleY = factorY <= 0 ? factorX : factorY;
+  return 0;
+}
+
+int SetWindowTitle(const char* title) {
+  if (title == nullptr) return -1;
+  g_settings.title = title;
+  if (g_window != nullptr) SDL_SetWindowTitle(g_window, title);
+  return 0;
+}
+
+int InitLibrary() {
+  if (g_window != nullptr) return 0;
+  if (!ClaimSingleInstance(g_settings.title.c_str())) {
+    std::fprintf(stderr, "VARDOMINE: cannot start: another copy of %s is already running\n", g_settings.title.c_str());
+    return -1;
+  }
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return FailToStart("no display");
+
+  const int windowWidth = static_cast<int>(g_settings.screenWidth * g_settings.scaleX);
+  const int windowHeight = static_cast<int>(g_settings.screenHeight * g_settings.scaleY);
+  g_window = SDL_CreateWindow(g_settings.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                              SDL_WINDOWPOS_CENTERED_DISPLAY(0), windowWidth, windowHeight, SDL_WINDOW_SHOWN);
+  if (g_window == nullptr) return FailToStart("no window");
+  g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (g_renderer == nullptr) g_renderer = SDL_CreateRenderer(g_window, -1, 0);
+  if (g_renderer == nullptr) return FailToStart("no renderer");
+  g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                g_settings.screenWidth, g_settings.screenHeight);
+  if (g_texture == nullptr) return FailToStart("no screen texture");
+  ApplyScaleFilter();
+
+  for (int i = 0; i < kKeyCodePairCount; ++i) g_scancodeOfKey[kKeyCodePairs[i].keyCode] = kKeyCodePairs[i].scancode;
+  SDL_StopTextInput();  // plain key states; no input method in the way
+
+  screen::Open(g_settings.screenWidth, g_settings.screenHeight);
+  const auto milliseconds =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+  screen::SeedRandom(static_cast<std::uint32_t>(milliseconds.count()));
+  g_focused = true;
+  g_minimized = false;
+  g_quitRequested = false;
+  return 0;
+}
+
+void* GetWindowHandle() { return g_window; }
+
+int EndLibrary() {
+  ReleaseWindow();
+  screen::Close();
+  SDL_Quit();
+  ReleaseSingleInstance();
+  return 0;
+}
+
+int SetDrawTarget(int target) { return target == -2 ? 0 : -1; }
+
+int SetScaleFilter(int mode) {
+  if (mode != 0 && mode != 1) return -1;
+  g_settings.scaleFilter = mode;
+  ApplyScaleFilter();
+  return 0;
+}
+
+int PresentFrame() {
+  WaitWhileInactive();
+  if (g_renderer == nullptr) return -1;
+  screen::DrawDebugLayer();
+  SDL_UpdateTexture(g_texture, nullptr, screen::Pixels(), screen::Width() * 4);
+  SDL_RenderClear(g_renderer);
+  SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
+  SDL_RenderPresent(g_renderer);
+  return 0;
+}
+
+int PumpMessages() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) HandleEvent(event);
+  WaitWhileInactive();
+  return g_quitRequested ? -1 : 0;
+}
+
+int ReadKeyboard(char keys[256]) {
+  WaitWhileInactive();
+  if (keys == nullptr) return -1;
+  SDL_PumpEvents();
+  const Uint8* state = SDL_GetKeyboardState(nullptr);
+  for (int code = 0; code < 256; ++code) keys[code] = 0;
+  for (int i = 0; i < kKeyCodePairCount; ++i) keys[kKeyCodePairs[i].keyCode] = state[kKeyCodePairs[i].scancode] ? 1 : 0;
+  return 0;
+}
+
+int IsKeyDown(int keyCode) {
+  WaitWhileInactive();
+  if (keyCode <= 0 || keyCode > 255 || g_scancodeOfKey[keyCode] == SDL_SCANCODE_UNKNOWN) return 0;
+  return SDL_GetKeyboardState(nullptr)[g_scancodeOfKey[keyCode]] ? 1 : 0;
+}
+
+std::int64_t NowMicroseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}

@@ -1,0 +1,114 @@
+// Text on the software screen: DrawTextAt in the bold face, and the debug text
+// layer in the regular face with a black edge so it reads over any picture.
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "platform/font.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
+
+namespace {
+
+constexpr int kLineHeight = 16;
+constexpr std::size_t kDebugPrintLimit = 2048;   // bytes one DebugPrint may add
+constexpr std::size_t kDebugLayerLimit = 65536;  // the layer never grows past this
+
+std::string g_debugText;
+
+void PutPixel(int x, int y, std::uint32_t color) {
+  if (x < 0 || y < 0 || x >= screen::Width() || y >= screen::Height()) return;
+  screen::Pixels()[y * screen::Width() + x] = color;
+}
+
+void DrawGlyph(int x, int y, const std::uint8_t* glyph, int width, std::uint32_t color) {
+  const int bytesPerRow = width / 8;
+  for (int row = 0; row < kLineHeight; ++row) {
+    for (int col = 0; col < width; ++col) {
+      const std::uint8_t bits = glyph[row * bytesPerRow + col / 8];
+      if (bits & (0x80 >> (col % 8))) PutPixel(x + col, y + row, color);
+    }
+  }
+}
+
+// Walks the debug text as it is laid out: lines 16 pixels apart from (0, 0),
+// a new line at '\n' and wherever the next character would cross the right edge.
+template <typename Visit>
+void LayOutDebugText(Visit visit) {
+  int x = 0;
+  int y = 0;
+  const char* cursor = g_debugText.c_str();
+  unsigned code = 0;
+  while (int length = NextCp932Char(cursor, &code)) {
+    cursor += length;
+    if (code == '\n') {
+      x = 0;
+      y += kLineHeight;
+      continue;
+    }
+    int width = 0;
+    const std::uint8_t* glyph = FindGlyph(code, false, &width);
+    if (x > 0 && x + width > screen::Width()) {
+      x = 0;
+      y += kLineHeight;
+    }
+    if (y >= screen::Height()) return;
+    if (glyph != nullptr) visit(x, y, glyph, width);
+    x += width;
+  }
+}
+
+}  // namespace
+
+int DrawTextAt(int x, int y, const char* text, std::uint32_t color) {
+  WaitWhileInactive();
+  if (text == nullptr) return -1;
+  screen::Trace("DrawTextAt(%d,%d,\"%s\",0x%08X)", x, y, text, color);
+  unsigned code = 0;
+  while (int length = NextCp932Char(text, &code)) {
+    text += length;
+    int width = 0;
+    const std::uint8_t* glyph = FindGlyph(code, true, &width);
+    if (glyph != nullptr) DrawGlyph(x, y, glyph, width, color);
+    x += width;
+  }
+  return 0;
+}
+
+int DebugPrint(const char* format, ...) {
+  if (format == nullptr) return -1;
+  char text[kDebugPrintLimit + 1];
+  va_list args;
+  va_start(args, format);
+  const int length = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (length < 0) return -1;
+  screen::Trace("DebugPrint(\"%s\")", text);
+  const std::size_t room = kDebugLayerLimit - g_debugText.size();
+  g_debugText.append(text, std::min<std::size_t>(room, std::min<std::size_t>(length, kDebugPrintLimit)));
+  return 0;
+}
+
+int DebugClear() {
+  screen::Trace("DebugClear()");
+  g_debugText.clear();
+  return 0;
+}
+
+namespace screen {
+
+const char* DebugText() { return g_debugText.c_str(); }
+
+void DrawDebugLayer() {
+  if (g_debugText.empty()) return;
+  // All edges first, so no edge covers a neighbour's white.
+  LayOutDebugText([](int x, int y, const std::uint8_t* glyph, int width) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (dx != 0 || dy != 0) DrawGlyph(x + dx, y + dy, glyph, width, 0xFF000000u);
+  });
+  LayOutDebugText(
+      [](int x, int y, const std::uint8_t* glyph, int width) { DrawGlyph(x, y, glyph, width, 0xFFFFFFFFu); });
+}
+
+}  // namespace screen

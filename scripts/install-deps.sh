@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what the game, its tools and its tests need on Debian 12, as root or through sudo.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xdotool x11-utils imagemagick
+  python3
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo_if_needed=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_if_needed=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_if_needed[@]}" apt-get update
+"${sudo_if_needed[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,128 @@
+// Start-up, the frame loop, pacing and shutdown, through the fake back end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/game_state.h"
+#include "tests/test_support.h"
+
+namespace {
+
+void HoldEscape(int, char keys[256]) { keys[kKeyEscape] = 1; }
+
+TEST(StartUp, CallsTheLibraryInOrderWithTheGameValues) {
+  fake::Reset();
+  fake::SetKeys(HoldEscape);
+  EXPECT_EQ(GameMain(), 0);
+  const std::vector<std::string> expected = {
+      "SetLogOutput(0)",
+      "SetScreenMode(320,240,32,60)",
+      "ChangeWindowMode(1)",
+      "SetWindowScale(2.0,-1.0)",
+      "SetWindowTitle(\"VARDOMINE\")",
+      "InitLibrary()",
+      "GetWindowHandle()",
+      "pxtone_Ready(window,1,44100,16,0.1,1,null)",
+      "pxtone_Tune_SetVolume(0.6)",
+      "LoadImageFile(\"./back.png\")",
+      "LoadImageFile(\"./chara.png\")",
+      "LoadImageFile(\"./chara2.png\")",
+      "SetDrawTarget(-2)",
+      "SetScaleFilter(1)",
+      // Esc held at the start: the exit test runs before any frame, both halves of it.
+      "IsKeyDown(0x01)",
+      "PumpMessages()",
+      "EndLibrary()",
+  };
+  EXPECT_EQ(fake::Calls(), expected);
+  EXPECT_EQ(fake::FramesPresented(), 0);
+}
+
+TEST(StartUp, LibraryFailureEndsAtOnceWithMinusOne) {
+  fake::Reset();
+  fake::SetInitResult(-1);
+  EXPECT_EQ(GameMain(), -1);
+  ASSERT_FALSE(fake::Calls().empty());
+  EXPECT_EQ(fake::Calls().back(), "InitLibrary()");
+}
+
+TEST(StartUp, AnyResultOtherThanMinusOneCountsAsSuccess) {
+  for (int result : {0, 1, -2}) {
+    fake::Reset();
+    fake::SetInitResult(result);
+    EXPECT_EQ(GameMain(), 0) << "InitLibrary gave " << result;
+    EXPECT_EQ(fake::FramesPresented(), 1);
+  }
+}
+
+TEST(FrameLoop, RunsTheStepsOfAFrameInOrder) {
+  fake::Reset();
+  fake::CloseAfterFrames(1);
+  EXPECT_EQ(GameMain(), 0);
+  std::vector<std::string> frame;
+  bool inFrame = false;
+  for (const std::string& call : fake::Calls()) {
+    if (call == "DebugClear()") inFrame = true;
+    if (inFrame && call.rfind("DrawTextAt", 0) != 0) frame.push_back(call);
+  }
+  const std::vector<std::string> expected = {
+      "DebugClear()",      "ClearScreen()",   "ReadKeyboard()", "IsKeyDown(0x39)", "PresentFrame()",
+      "IsKeyDown(0x01)",   "PumpMessages()",  "EndLibrary()",
+  };
+  EXPECT_EQ(frame, expected);
+}
+
+TEST(FrameLoop, ACloseDuringAFrameLetsTheFrameFinish) {
+  fake::Reset();
+  fake::CloseAfterFrames(3);
+  EXPECT_EQ(GameMain(), 0);
+  EXPECT_EQ(fake::FramesPresented(), 3);
+  EXPECT_EQ(CountCalls("EndLibrary"), 1);
+}
+
+TEST(FrameLoop, SceneFramesIsZeroInTheVeryFirstFrameOnly) {
+  fake::Reset();
+  fake::CloseAfterFrames(3);
+  // Left Shift held throughout counts only in frame 0; the title tells us by its line at y 140.
+  fake::SetKeys([](int, char keys[256]) { keys[kKeyLeftShift] = 1; });
+  GameMain();
+  const std::vector<std::string> lines = CallsStartingWith("DrawTextAt(30,140");
+  EXPECT_EQ(lines.size(), 3u);
+  EXPECT_EQ(CountCalls("DrawTextAt(60,140"), 0);
+}
+
+// The pacing wait: reads the clock until a full period has passed since the
+// previous stamp, then stamps a fresh reading.
+TEST(Pacing, WaitsFromAFreshStampAndNeverMakesUpLostTime) {
+  fake::Reset();
+  fake::CloseAfterFrames(3);
+  const std::vector<std::int64_t> readings = {
+      5000, 16665, 16666,  // frame 0: the first target is 16,666 since the stamp starts at 0
+      16670,               // the fresh stamp
+      40000,               // frame 1 was slow: already past 33,336, no wait
+      40010,               // stamp
+      56675, 56676,        // frame 2: target 40,010 + 16,666
+      56680,               // stamp
+  };
+  std::size_t next = 0;
+  fake::SetClock([&]() { return next < readings.size() ? readings[next++] : 1000000 + static_cast<std::int64_t>(next++); });
+  std::vector<std::size_t> readsAtPresent;
+  fake::SetPresentHook([&](int) { readsAtPresent.push_back(next); });
+  EXPECT_EQ(GameMain(), 0);
+  EXPECT_EQ(readsAtPresent, (std::vector<std::size_t>{0, 4, 6}));
+  EXPECT_EQ(next, readings.size());
+}
+
+TEST(Pacing, ReadsTheClockBackToBackUntilTheTarget) {
+  // A clock that moves 1 us a reading: a 16,666 us period takes 16,666 readings.
+  fake::Reset();
+  fake::CloseAfterFrames(2);
+  std::int64_t now = 0;
+  fake::SetClock([&]() { return now++; });
+  GameMain();
+  // Frame 0 reads 0..16666 then stamps 16667; frame 1 reads up to 33333 and stamps 33334.
+  EXPECT_EQ(now, 33335);
+}
+
+}  // namespace

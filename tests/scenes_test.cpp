@@ -1,0 +1,220 @@
+// The title rules, the scene changes, the TIME line and the end screens.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/game_state.h"
+#include "game/texts.h"
+#include "platform/platform.h"
+#include "tests/test_support.h"
+
+namespace {
+
+std::string TextCall(int x, int y, const char* text) {
+  return "DrawTextAt(" + std::to_string(x) + "," + std::to_string(y) + ",\"" + text + "\",0xFFFFFFFF)";
+}
+
+struct TitleCase {
+  const char* name;
+  std::uint32_t sceneFrames;
+  char leftShift;
+  char rightShift;
+  std::int32_t scoreAttackBefore;
+  std::int32_t scoreAttackAfter;
+};
+
+class TitleRule : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(TitleRule, ScoreAttackAndTheLineAt140FollowTheShiftKeys) {
+  const TitleCase& c = GetParam();
+  GameState state = FreshGame();
+  state.sceneFrames = c.sceneFrames;
+  state.scoreAttack = c.scoreAttackBefore;
+  state.keys[kKeyLeftShift] = c.leftShift;
+  state.keys[kKeyRightShift] = c.rightShift;
+  RunScene(state);
+  EXPECT_EQ(state.scoreAttack, c.scoreAttackAfter);
+  const std::string line140 = c.scoreAttackAfter ? TextCall(30, 140, kTitleScoreAttack) : TextCall(60, 140, kTitleGoal);
+  EXPECT_EQ(CountCalls(line140), 1);
+  EXPECT_EQ(CallsStartingWith("DrawTextAt").size(), 6u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Title, TitleRule,
+    ::testing::Values(TitleCase{"NoShift", 0, 0, 0, 0, 0},
+                      TitleCase{"LeftShiftInTheFirstFrame", 0, 1, 0, 0, 1},
+                      TitleCase{"LeftShiftAnyNonzeroValue", 0, static_cast<char>(0x80), 0, 0, 1},
+                      TitleCase{"LeftShiftLater", 1, 1, 0, 0, 0},
+                      TitleCase{"RightShiftInTheFirstFrame", 0, 0, 1, 0, 1},
+                      TitleCase{"RightShiftLater", 250, 0, 1, 0, 1},
+                      TitleCase{"RightShiftAnyNonzeroValue", 7, 0, 2, 0, 1},
+                      TitleCase{"NothingSwitchesItOff", 9, 0, 0, 1, 1}),
+    [](const ::testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
+
+TEST(Title, DrawsItsTextsInOrderAndStaysWithoutSpace) {
+  GameState state = FreshGame();
+  RunScene(state);
+  const std::vector<std::string> expected = {
+      TextCall(110, 40, kTitleName),      TextCall(60, 80, kTitleJump),     TextCall(60, 100, kTitleLookUp),
+      TextCall(60, 120, kTitleLookUpOnly), TextCall(60, 140, kTitleGoal), TextCall(100, 180, kTitlePressSpace),
+  };
+  EXPECT_EQ(CallsStartingWith("DrawTextAt"), expected);
+  EXPECT_EQ(state.scene, Title);
+  EXPECT_EQ(CountCalls("pxtone_"), 0);
+}
+
+TEST(Title, SpaceStartsPlayAndTheMusicInOrder) {
+  GameState state = FreshGame();
+  state.sceneFrames = 40;
+  fake::SetKeys([](int, char keys[256]) { keys[kKeySpace] = 1; });
+  RunScene(state);
+  EXPECT_EQ(state.scene, Play);
+  EXPECT_EQ(state.sceneFrames, 0u);
+  const std::vector<std::string> expected = {
+      "IsKeyDown(0x39)",
+      "pxtone_Tune_SetLoop(1)",
+      "pxtone_Tune_Load(null,null,\"bgm.ptcop\")",
+      "pxtone_Tune_Start(0,0,0.6)",
+  };
+  const std::vector<std::string>& calls = fake::Calls();
+  ASSERT_GE(calls.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(calls.end() - 4, calls.end()), expected);
+}
+
+TEST(Title, SpaceIsAskedOfTheKeyboardNotTheKeysArray) {
+  GameState state = FreshGame();
+  state.keys[kKeySpace] = 1;  // stale array entry, key not actually held
+  RunScene(state);
+  EXPECT_EQ(state.scene, Title);
+}
+
+TEST(Title, SpaceHeldAtStartShowsTheTitleOnceThenPlay) {
+  fake::Reset();
+  fake::CloseAfterFrames(2);
+  fake::SetKeys([](int, char keys[256]) { keys[kKeySpace] = 1; });
+  std::vector<std::uint32_t> sceneFramesSeen;
+  GameMain();
+  EXPECT_EQ(CountCalls(TextCall(110, 40, kTitleName)), 1);
+  // The second frame is play: the background is drawn at the origin.
+  EXPECT_EQ(CountCalls("DrawImageRect(0,0,0,0,320,240,"), 1);
+  EXPECT_EQ(CountCalls("pxtone_Tune_Start"), 1);
+}
+
+TEST(Play, TheFirstPlayFrameSeesSceneFramesOne) {
+  fake::Reset();
+  fake::CloseAfterFrames(2);
+  fake::SetKeys([](int frame, char keys[256]) {
+    keys[kKeySpace] = frame == 0;
+    keys[kKeyRight] = 1;
+  });
+  GameMain();
+  // Walking right in frame 1 shows the walk cell 32 * ((1 / 8) % 4) = 0 at top 0 at x 145.
+  EXPECT_EQ(CountCalls("DrawImageRect(145,160,0,0,32,48,"), 1);
+}
+
+struct TimeCase {
+  std::int32_t gazeFrames;
+  const char* line;
+};
+
+class TimeLine : public ::testing::TestWithParam<TimeCase> {};
+
+TEST_P(TimeLine, PrintsSecondsAndTheFramesOfTheSecondUnderWay) {
+  GameState state = FreshGame();
+  state.scene = Play;
+  state.scoreAttack = 1;
+  state.gazeFrames = GetParam().gazeFrames;
+  state.walkers[0].x = 400;  // far from the player
+  state.walkers[0].speed = 0;
+  RunScene(state);
+  EXPECT_STREQ(screen::DebugText(), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Play, TimeLine,
+                         ::testing::Values(TimeCase{0, "TIME : 0.0"}, TimeCase{59, "TIME : 0.59"},
+                                           TimeCase{60, "TIME : 1.0"}, TimeCase{61, "TIME : 1.1"},
+                                           TimeCase{605, "TIME : 10.5"}, TimeCase{5399, "TIME : 89.59"},
+                                           TimeCase{11000, "TIME : 183.20"}));
+
+struct OutcomeCase {
+  const char* name;
+  std::int32_t scoreAttack;
+  std::int32_t gazeFrames;
+  bool touch;
+  Scene next;
+  bool timeLine;
+};
+
+class Outcome : public ::testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(Outcome, TouchWinsOverTheGoalAndScoreAttackHasNoGoal) {
+  const OutcomeCase& c = GetParam();
+  GameState state = FreshGame();
+  state.scene = Play;
+  state.sceneFrames = 77;
+  state.scoreAttack = c.scoreAttack;
+  state.gazeFrames = c.gazeFrames;
+  state.walkerCount = 5;
+  for (Walker& walker : state.walkers) walker = {400.0, 0.0};
+  if (c.touch) state.walkers[0] = {144.0, 0.0};
+  RunScene(state);
+  EXPECT_EQ(state.scene, c.next);
+  EXPECT_EQ(state.sceneFrames, c.next == Play ? 77u : 0u);
+  EXPECT_EQ(CountCalls("DebugPrint"), c.timeLine ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Play, Outcome,
+    ::testing::Values(OutcomeCase{"BeforeTheGoal", 0, 5399, false, Play, true},
+                      OutcomeCase{"GoalReached", 0, 5400, false, Clear, false},
+                      OutcomeCase{"PastTheGoal", 0, 6000, false, Clear, false},
+                      OutcomeCase{"TouchAtTheGoal", 0, 5400, true, GameOver, false},
+                      OutcomeCase{"Touch", 0, 10, true, GameOver, false},
+                      OutcomeCase{"ScoreAttackPastTheGoal", 1, 5400, false, Play, true},
+                      OutcomeCase{"ScoreAttackTouch", 1, 9000, true, GameOver, false}),
+    [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
+
+TEST(Play, DrawsBackgroundThenPlayerThenWalkers) {
+  GameState state = FreshGame();
+  state.scene = Play;
+  state.backImage = 0;
+  state.playerImage = 1;
+  state.walkerImage = 2;
+  RunScene(state);
+  const std::vector<std::string> draws = CallsStartingWith("DrawImageRect");
+  ASSERT_EQ(draws.size(), 3u);
+  EXPECT_EQ(draws[0], "DrawImageRect(0,0,0,0,320,240,0,1,0)");
+  EXPECT_EQ(draws[1], "DrawImageRect(144,160,0,48,32,48,1,1,0)");
+  EXPECT_EQ(draws[2], "DrawImageRect(-31,160,0,0,32,48,2,1,0)");
+}
+
+TEST(EndScreens, ClearShowsItsTextsAndStays) {
+  GameState state = FreshGame();
+  state.scene = Clear;
+  state.scoreAttack = 0;
+  RunScene(state);
+  const std::vector<std::string> expected = {TextCall(120, 120, kClearTheEnd), TextCall(80, 60, kClearCongratulations),
+                                             TextCall(80, 180, kPressEscToExit)};
+  EXPECT_EQ(CallsStartingWith("DrawTextAt"), expected);
+  EXPECT_EQ(CountCalls("DebugPrint"), 0);
+  EXPECT_EQ(CountCalls("DrawImageRect"), 0);
+  EXPECT_EQ(state.scene, Clear);
+}
+
+TEST(EndScreens, GameOverShowsTheFinalTimeInScoreAttackOnly) {
+  for (std::int32_t scoreAttack : {0, 1}) {
+    GameState state = FreshGame();
+    state.scene = GameOver;
+    state.scoreAttack = scoreAttack;
+    state.gazeFrames = 11234;
+    fake::SetKeys([](int, char keys[256]) { keys[kKeySpace] = 1; });
+    RunScene(state);
+    const std::vector<std::string> expected = {TextCall(120, 120, kGameOver), TextCall(80, 180, kPressEscToExit)};
+    EXPECT_EQ(CallsStartingWith("DrawTextAt"), expected);
+    EXPECT_STREQ(screen::DebugText(), scoreAttack ? "TIME : 187.14" : "");
+    EXPECT_EQ(state.scene, GameOver) << "no way back from the end screen";
+  }
+}
+
+}  // namespace

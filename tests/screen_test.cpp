@@ -1,0 +1,239 @@
+// The software screen, pixel for pixel: blits, blending, clipping, text and the debug layer.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/font.h"
+#include "platform/platform.h"
+#include "tests/test_support.h"
+
+namespace {
+
+constexpr std::uint32_t kBlack = 0xFF000000u;
+constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+
+class Screen : public ::testing::Test {
+ protected:
+  void SetUp() override { FreshGame(); }
+};
+
+// A 4x2 picture whose pixels tell their own column: red = 10 * (column + 1), green = row.
+int NumberedImage(bool hasAlpha, std::uint32_t alpha = 0xFF) {
+  screen::Image image;
+  image.width = 4;
+  image.height = 2;
+  image.hasAlpha = hasAlpha;
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 4; ++col)
+      image.pixels.push_back((alpha << 24) | (static_cast<std::uint32_t>(10 * (col + 1)) << 16) |
+                             (static_cast<std::uint32_t>(row) << 8) | 0x01);
+  return screen::AddImage(std::move(image));
+}
+
+std::uint32_t Numbered(int col, int row) {
+  return 0xFF000000u | (static_cast<std::uint32_t>(10 * (col + 1)) << 16) | (static_cast<std::uint32_t>(row) << 8) | 1;
+}
+
+TEST_F(Screen, ClearMakesEveryPixelBlack) {
+  const int image = SolidImage(320, 240, 0xFF123456u, false);
+  DrawImageRect(0, 0, 0, 0, 320, 240, image, 0, 0);
+  ClearScreen();
+  for (int i = 0; i < 320 * 240; ++i) ASSERT_EQ(screen::Pixels()[i], kBlack) << i;
+}
+
+TEST_F(Screen, CopiesTheSourceRectangleOneToOne) {
+  const int image = NumberedImage(false);
+  EXPECT_EQ(DrawImageRect(10, 20, 1, 0, 2, 2, image, 0, 0), 0);
+  EXPECT_EQ(PixelAt(10, 20), Numbered(1, 0));
+  EXPECT_EQ(PixelAt(11, 20), Numbered(2, 0));
+  EXPECT_EQ(PixelAt(10, 21), Numbered(1, 1));
+  EXPECT_EQ(PixelAt(12, 20), kBlack);
+  EXPECT_EQ(PixelAt(9, 20), kBlack);
+}
+
+TEST_F(Screen, MirrorReversesTheSameRectangle) {
+  const int image = NumberedImage(false);
+  DrawImageRect(10, 20, 1, 0, 3, 1, image, 1, 1);
+  EXPECT_EQ(PixelAt(10, 20), Numbered(3, 0));
+  EXPECT_EQ(PixelAt(11, 20), Numbered(2, 0));
+  EXPECT_EQ(PixelAt(12, 20), Numbered(1, 0));
+}
+
+struct ClipCase {
+  const char* name;
+  int x, y, srcX, w, mirror;
+  // Expected columns on screen row y (or 0 when the row is off screen): -1 black, else the source column.
+  int firstScreenX;
+  std::vector<int> sourceColumns;
+};
+
+class Clipping : public ::testing::TestWithParam<ClipCase> {};
+
+TEST_P(Clipping, DrawsOnlyWhatLiesOnScreenAndInThePicture) {
+  FreshGame();
+  const ClipCase& c = GetParam();
+  const int image = NumberedImage(false);
+  DrawImageRect(c.x, c.y, c.srcX, 0, c.w, 1, image, 0, c.mirror);
+  const int row = c.y < 0 ? 0 : c.y;
+  for (std::size_t i = 0; i < c.sourceColumns.size(); ++i) {
+    const int x = c.firstScreenX + static_cast<int>(i);
+    const std::uint32_t expected = c.sourceColumns[i] < 0 ? kBlack : Numbered(c.sourceColumns[i], 0);
+    EXPECT_EQ(PixelAt(x, row), expected) << "screen x " << x;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screen, Clipping,
+    ::testing::Values(ClipCase{"LeftEdge", -2, 5, 0, 4, 0, 0, {2, 3, -1}},
+                      ClipCase{"RightEdge", 318, 5, 0, 4, 0, 317, {-1, 0, 1}},
+                      ClipCase{"LeftEdgeMirrored", -2, 5, 0, 4, 1, 0, {1, 0, -1}},
+                      ClipCase{"SourceWiderThanPicture", 50, 5, 2, 5, 0, 49, {-1, 2, 3, -1, -1, -1}},
+                      ClipCase{"SourceWiderThanPictureMirrored", 50, 5, 2, 5, 1, 49, {-1, -1, -1, -1, 3, 2, -1}},
+                      ClipCase{"NegativeSource", 50, 5, -2, 4, 0, 50, {-1, -1, 0, 1, -1}},
+                      ClipCase{"FarOffScreen", 2000000000, 5, 0, 2000000000, 0, 0, {-1}}),
+    [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Screen, BottomAndTopEdgesClip) {
+  const int image = NumberedImage(false);
+  DrawImageRect(0, 239, 0, 0, 4, 2, image, 0, 0);
+  EXPECT_EQ(PixelAt(0, 239), Numbered(0, 0));
+  DrawImageRect(0, -1, 0, 0, 4, 2, image, 0, 0);
+  EXPECT_EQ(PixelAt(0, 0), Numbered(0, 1));
+}
+
+TEST_F(Screen, BadArgumentsDrawNothingAndFail) {
+  const int image = SolidImage(8, 8, kWhite, false);
+  struct Case {
+    int w, h, handle;
+  };
+  for (const Case& c : {Case{0, 8, image}, Case{8, 0, image}, Case{-1, 8, image}, Case{8, 8, -1}, Case{8, 8, 999}}) {
+    EXPECT_EQ(DrawImageRect(0, 0, 0, 0, c.w, c.h, c.handle, 1, 0), -1);
+    EXPECT_EQ(PixelAt(0, 0), kBlack);
+  }
+}
+
+TEST_F(Screen, TransparencyBlendsByStraightAlpha) {
+  const int half = SolidImage(1, 1, 0x80FF0000u, true);
+  const int clear = SolidImage(1, 1, 0x00FFFFFFu, true);
+  const int opaque = SolidImage(1, 1, 0xFF00FF00u, true);
+  const int base = SolidImage(3, 1, 0xFF0000FFu, false);
+  DrawImageRect(0, 0, 0, 0, 3, 1, base, 0, 0);
+  DrawImageRect(0, 0, 0, 0, 1, 1, half, 1, 0);
+  DrawImageRect(1, 0, 0, 0, 1, 1, clear, 1, 0);
+  DrawImageRect(2, 0, 0, 0, 1, 1, opaque, 1, 0);
+  // 0x80 of red over blue: (255 * 128 + 127) / 255 = 128 red, (255 * 127 + 127) / 255 = 127 blue.
+  EXPECT_EQ(PixelAt(0, 0), 0xFF80007Fu);
+  EXPECT_EQ(PixelAt(1, 0), 0xFF0000FFu);
+  EXPECT_EQ(PixelAt(2, 0), 0xFF00FF00u);
+}
+
+TEST_F(Screen, WithoutTransparencyAlphaIsIgnored) {
+  const int half = SolidImage(1, 1, 0x10FF0000u, true);
+  DrawImageRect(0, 0, 0, 0, 1, 1, half, 0, 0);
+  EXPECT_EQ(PixelAt(0, 0), 0xFFFF0000u);
+}
+
+TEST_F(Screen, APictureWithoutAlphaSkipsBlackWhenTransparent) {
+  screen::Image image;
+  image.width = 2;
+  image.height = 1;
+  image.pixels = {0xFF000000u, 0xFF010203u};
+  const int handle = screen::AddImage(image);
+  const int base = SolidImage(2, 1, 0xFF445566u, false);
+  DrawImageRect(0, 0, 0, 0, 2, 1, base, 0, 0);
+  DrawImageRect(0, 0, 0, 0, 2, 1, handle, 1, 0);
+  EXPECT_EQ(PixelAt(0, 0), 0xFF445566u);
+  EXPECT_EQ(PixelAt(1, 0), 0xFF010203u);
+  DrawImageRect(0, 0, 0, 0, 2, 1, handle, 0, 0);
+  EXPECT_EQ(PixelAt(0, 0), kBlack) << "black is drawn when not transparent";
+}
+
+TEST_F(Screen, MakeColorPacksOpaqueRgb) {
+  EXPECT_EQ(MakeColor(255, 255, 255), kWhite);
+  EXPECT_EQ(MakeColor(1, 2, 3), 0xFF010203u);
+  EXPECT_EQ(MakeColor(0, 0, 0), kBlack);
+}
+
+// Renders one character's glyph the way the screen must, for comparison.
+void ExpectGlyphAt(int x, int y, unsigned code, bool bold, std::uint32_t color) {
+  int width = 0;
+  const std::uint8_t* glyph = FindGlyph(code, bold, &width);
+  ASSERT_NE(glyph, nullptr);
+  for (int row = 0; row < 16; ++row)
+    for (int col = 0; col < width; ++col) {
+      const bool set = glyph[row * (width / 8) + col / 8] & (0x80 >> (col % 8));
+      ASSERT_EQ(PixelAt(x + col, y + row), set ? color : kBlack) << "code " << code << " at " << col << "," << row;
+    }
+}
+
+TEST_F(Screen, TextDrawsBoldGlyphsAtFixedPitch) {
+  // "A月B": half width, full width, half width.
+  DrawTextAt(10, 30, "A\x8c\x8e" "B", 0xFF00FF00u);
+  ExpectGlyphAt(10, 30, 'A', true, 0xFF00FF00u);
+  ExpectGlyphAt(18, 30, 0x8C8E, true, 0xFF00FF00u);
+  ExpectGlyphAt(34, 30, 'B', true, 0xFF00FF00u);
+}
+
+TEST_F(Screen, TextClipsAtTheEdgesAndRejectsNull) {
+  EXPECT_EQ(DrawTextAt(314, 230, "WW", kWhite), 0);
+  EXPECT_EQ(DrawTextAt(-4, -8, "\x8c\x8e", kWhite), 0);
+  EXPECT_EQ(DrawTextAt(0, 0, nullptr, kWhite), -1);
+}
+
+TEST_F(Screen, DebugTextIsRegularWhiteWithABlackEdgeOverThePicture) {
+  const int grey = SolidImage(320, 240, 0xFF808080u, false);
+  DrawImageRect(0, 0, 0, 0, 320, 240, grey, 0, 0);
+  DebugPrint("I");
+  screen::DrawDebugLayer();
+  int width = 0;
+  const std::uint8_t* glyph = FindGlyph('I', false, &width);
+  for (int row = -1; row <= 16; ++row)
+    for (int col = -1; col <= 8; ++col) {
+      if (row < 0 || col < 0) continue;  // off screen
+      auto set = [&](int c, int r) {
+        return c >= 0 && c < 8 && r >= 0 && r < 16 && (glyph[r] & (0x80 >> c));
+      };
+      bool edge = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) edge = edge || set(col - dx, row - dy);
+      const std::uint32_t expected = set(col, row) ? kWhite : (edge ? kBlack : 0xFF808080u);
+      ASSERT_EQ(PixelAt(col, row), expected) << col << "," << row;
+    }
+}
+
+TEST_F(Screen, DebugTextWrapsAtTheRightEdgeAndOnNewlines) {
+  // 41 half-width characters: 40 fit in 320 pixels, the 41st starts the second line.
+  DebugPrint("%s", std::string(40, 'M').c_str());
+  DebugPrint("W\nI");
+  screen::DrawDebugLayer();
+  ExpectGlyphAt(0, 16, 'W', false, kWhite);
+  ExpectGlyphAt(0, 32, 'I', false, kWhite);
+}
+
+TEST_F(Screen, DebugPrintFormatsAppendsAndIsBounded) {
+  DebugPrint("TIME : %d.%d", 89, 59);
+  DebugPrint("!");
+  EXPECT_STREQ(screen::DebugText(), "TIME : 89.59!");
+  DebugClear();
+  EXPECT_STREQ(screen::DebugText(), "");
+  const std::string big(5000, 'x');
+  DebugPrint("%s", big.c_str());
+  EXPECT_EQ(std::string(screen::DebugText()).size(), 2048u);
+  for (int i = 0; i < 100; ++i) DebugPrint("%s", big.c_str());
+  EXPECT_LE(std::string(screen::DebugText()).size(), 65536u);
+  screen::DrawDebugLayer();  // a full layer is drawn without running off the screen
+}
+
+TEST(RandomUpTo, TakesTheHigh32BitsOfTheScaledOutput) {
+  FreshGame(1234);
+  std::mt19937 generator(1234);
+  for (int n : {0, 1, 3, 10, 1000, 2147483647}) {
+    const std::uint64_t u = generator();
+    EXPECT_EQ(RandomUpTo(n), static_cast<int>((u * (static_cast<std::uint64_t>(n) + 1)) >> 32)) << n;
+  }
+  EXPECT_EQ(RandomUpTo(-1), -1);
+}
+
+}  // namespace
