@@ -23,6 +23,7 @@ struct TitleCase {
   std::int32_t scoreAttackBefore;
   std::int32_t scoreAttackAfter;
 };
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.name; }
 
 class TitleRule : public ::testing::TestWithParam<TitleCase> {};
 
@@ -117,6 +118,7 @@ struct TimeCase {
   std::int32_t gazeFrames;
   const char* line;
 };
+void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.gazeFrames; }
 
 class TimeLine : public ::testing::TestWithParam<TimeCase> {};
 
@@ -145,6 +147,7 @@ struct OutcomeCase {
   Scene next;
   bool timeLine;
 };
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
 
 class Outcome : public ::testing::TestWithParam<OutcomeCase> {};
 

@@ -68,6 +68,7 @@ struct ClipCase {
   int firstScreenX;
   std::vector<int> sourceColumns;
 };
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
 
 class Clipping : public ::testing::TestWithParam<ClipCase> {};
 

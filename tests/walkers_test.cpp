@@ -51,6 +51,7 @@ struct WrapCase {
   bool wraps;
   double xAfter;
 };
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
 
 class Wrapping : public ::testing::TestWithParam<WrapCase> {};
 
@@ -122,6 +123,7 @@ struct GrowthCase {
   std::int32_t countBefore;
   std::int32_t countAfter;
 };
+void PrintTo(const GrowthCase& c, std::ostream* os) { *os << "gaze " << c.gazeFrames << ", count " << c.countBefore; }
 
 class Growth : public ::testing::TestWithParam<GrowthCase> {};
 
@@ -161,6 +163,7 @@ struct HitCase {
   double walkerXAfterMove;
   bool caught;
 };
+void PrintTo(const HitCase& c, std::ostream* os) { *os << c.name; }
 
 class HitTest : public ::testing::TestWithParam<HitCase> {};
 
