@@ -1,0 +1,24 @@
+// make_art SOURCE_DIR OUT_DIR: paints back.png, chara.png and chara2.png from
+// the readable sources, the same bytes every time.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "sources.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_art SOURCE_DIR OUT_DIR\n");
+        return 2;
+    }
+    const std::string src = argv[1], out = argv[2];
+    try {
+        WritePng(out + "/back.png", BuildScene(src + "/back.scene"), false);
+        WritePng(out + "/chara.png", BuildSheet(src + "/chara.sheet"), true);
+        WritePng(out + "/chara2.png", BuildSheet(src + "/chara2.sheet"), true);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_art: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
