@@ -7,13 +7,14 @@
 //   stars SEED COUNT X0 Y0 X1 Y1        fixed-seed stars, dim to bright, a few twinkles
 //   glow X Y RADIUS COLOUR STRENGTH     soft light falling off from a point
 //   moon X Y RADIUS LIGHT SHADE         full disc, darker towards its rim
-//   mare DX DY RADIUS COLOUR            soft dark patch, relative to the moon centre
+//   mare DX DY RADIUS COLOUR            dark patch, relative to the moon centre; patches merge
 //   crater DX DY RADIUS                 pit with a lit lower-right rim
 //   hills FILL RIM BASE (AMP PERIOD PHASE)...  silhouette from a sum of waves
 //   rect X Y W H COLOUR
 //   speckle X Y W H COLOUR PERCENT SEED  scattered pixels for texture
 //   palette ... end                     letters for the grids below
 //   grid X Y ... end                    pixel grid, '.' leaves the picture alone
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -52,7 +53,8 @@ struct Rect {
 struct Moon {
     int x = 0, y = 0, r = 0;
     Rgba light, shade;
-    bool Holds(int px, int py) const { return (px - x) * (px - x) + (py - y) * (py - y) <= r * r; }
+    // r*r + r rounds the disc: no single pixels sticking out at its four sides.
+    bool Holds(int px, int py) const { return (px - x) * (px - x) + (py - y) * (py - y) <= r * r + r; }
 };
 
 }  // namespace
@@ -185,9 +187,9 @@ Image BuildScene(const std::string& path) {
                     int px = moon.x + dx + x, py = moon.y + dy + y;
                     double d = std::sqrt(double(x * x + y * y)) / radius;
                     if (d > 1.0 || !moon.Holds(px, py) || !img.Inside(px, py)) continue;
-                    // Dithered edge keeps the patch soft at this size.
-                    if (d > 0.7 && (d - 0.7) * 53.0 > kBayer[py & 3][px & 3]) continue;
-                    put(px, py, Mix(img.At(px, py), c, 0.65));
+                    // Patches overlap into one irregular sea; the rim shading stays where it is darker.
+                    Rgba here = img.At(px, py);
+                    put(px, py, Rgba{std::min(here.r, c.r), std::min(here.g, c.g), std::min(here.b, c.b), 255});
                 }
         } else if (word == "crater") {
             int dx = 0, dy = 0, radius = 0;
@@ -198,9 +200,9 @@ Image BuildScene(const std::string& path) {
                     int px = cx + x, py = cy + y;
                     if (!moon.Holds(px, py) || !img.Inside(px, py)) continue;
                     int d2 = x * x + y * y;
-                    if (d2 <= radius * radius) {
+                    if (d2 <= radius * radius + radius) {
                         put(px, py, Mix(img.At(px, py), moon.shade, 0.5));
-                    } else if (d2 <= (radius + 1) * (radius + 1) && x + y > 0) {
+                    } else if (d2 <= (radius + 1) * (radius + 1) + radius && x + y > 0) {
                         put(px, py, Mix(img.At(px, py), Rgba{255, 255, 250, 255}, 0.7));
                     }
                 }
