@@ -144,7 +144,7 @@ TEST_F(AssetsTest, WalkFramesDifferFromEachOther) {
     }
 }
 
-TEST_F(AssetsTest, LookingUpRaisesTheHeadAboveTheStandingPose) {
+TEST_F(AssetsTest, LookingUpMovesTheHeadAwayFromTheStandingPose) {
     Picture p = Load("chara.png");
     ASSERT_GE(p.height, 96);
     const Cell standing{0, 48}, lookingUp{32, 48};
