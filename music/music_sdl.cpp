@@ -45,6 +45,12 @@ int pxtone_Ready(void*, int channels, int samplesPerSecond, int bitsPerSample, f
     SayNoSound(SDL_GetError());
     return 0;
   }
+  // A driver with no device at all would only print its own noise trying to open one.
+  if (SDL_GetNumAudioDevices(0) == 0) {
+    SayNoSound("no audio output device");
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return 0;
+  }
   const Uint16 format = bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16SYS;
   if (Mix_OpenAudio(samplesPerSecond, format, channels, ChunkSamples(samplesPerSecond, bufferSeconds)) != 0) {
     SayNoSound(Mix_GetError());

@@ -72,6 +72,15 @@ int FailToStart(const char* what) {
   return -1;
 }
 
+// With no display SDL falls back to a driver that shows nothing; a game
+// nobody can see must not keep running, unless such a driver was asked for.
+bool ShowsAWindow() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  const bool invisible = SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
+  return !invisible || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+}
+
 }  // namespace
 
 void WaitWhileInactive() {
@@ -112,7 +121,18 @@ int InitLibrary() {
     std::fprintf(stderr, "VARDOMINE: cannot start: another copy of %s is already running\n", g_settings.title.c_str());
     return -1;
   }
+#if defined(__linux__)
+  // Without a Wayland session only X11 can show us; asking for it alone keeps
+  // the Wayland client from printing its own complaint beside ours.
+  if (SDL_getenv("SDL_VIDEODRIVER") == nullptr && SDL_getenv("WAYLAND_DISPLAY") == nullptr) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
+#endif
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return FailToStart("no display");
+  if (!ShowsAWindow()) {
+    SDL_SetError("no display to show the window on (video driver %s)", SDL_GetCurrentVideoDriver());
+    return FailToStart("no display");
+  }
 
   const int windowWidth = static_cast<int>(g_settings.screenWidth * g_settings.scaleX);
   const int windowHeight = static_cast<int>(g_settings.screenHeight * g_settings.scaleY);
