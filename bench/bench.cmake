@@ -1,0 +1,44 @@
+# Benchmarks: the frame cost against the fake back end (Google Benchmark), and
+# the real game and a bare SDL2 loop under a real window, for the whole frame,
+# start-up, memory and pacing. bench/run_all.sh runs them; none is a timed test.
+option(VARDOMINE_BENCHMARKS "Build the benchmarks in bench/" ON)
+if(NOT VARDOMINE_BENCHMARKS)
+  return()
+endif()
+
+set(VARDOMINE_BENCH_DIR ${CMAKE_BINARY_DIR}/bench)
+
+# The bare programs link plain SDL2 and nothing else, as the least an SDL2 game links.
+pkg_check_modules(VARDOMINE_BARE_SDL2 REQUIRED IMPORTED_TARGET sdl2)
+
+find_package(benchmark QUIET)
+if(benchmark_FOUND)
+  add_executable(frame_bench bench/frame_bench.cpp bench/play_frame.cpp)
+  target_link_libraries(frame_bench PRIVATE vardomine_game vardomine_fake benchmark::benchmark)
+  target_compile_definitions(frame_bench PRIVATE VARDOMINE_BENCH_ASSET_DIR="${PROJECT_SOURCE_DIR}/assets")
+  set_target_properties(frame_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VARDOMINE_BENCH_DIR})
+  if(BUILD_TESTING)
+    # Only that it runs: a few frames, no timing looked at.
+    add_test(NAME frame_bench_smoke
+             COMMAND frame_bench --benchmark_filter=PlayFrame/walkers/8 --benchmark_min_time=0.001)
+    set_tests_properties(frame_bench_smoke PROPERTIES LABELS bench)
+  endif()
+else()
+  message(STATUS "Google Benchmark not found: frame_bench is not built (install libbenchmark-dev)")
+endif()
+
+# The real game with a stopwatch on PresentFrame and a stop after N frames, put
+# in at link time; the game's own code is unchanged.
+add_executable(frame_timer bench/frame_timer.cpp)
+target_link_libraries(frame_timer PRIVATE vardomine_game vardomine_sdl)
+target_link_options(frame_timer PRIVATE
+  "LINKER:--wrap=_Z12PresentFramev,--wrap=_Z12PumpMessagesv,--wrap=_Z12ReadKeyboardPc"
+  "LINKER:--wrap=_Z9IsKeyDowni,--wrap=_Z19ClaimSingleInstancePKc")
+set_target_properties(frame_timer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VARDOMINE_BENCH_DIR})
+
+add_executable(bare_loop bench/bare_loop.cpp)
+target_link_libraries(bare_loop PRIVATE PkgConfig::VARDOMINE_BARE_SDL2)
+set_target_properties(bare_loop PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VARDOMINE_BENCH_DIR})
+
+add_executable(startup_launcher bench/startup_launcher.cpp)
+set_target_properties(startup_launcher PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VARDOMINE_BENCH_DIR})

@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# Reproduces every figure of docs/performance.md.
+#
+#   bash bench/run_all.sh                 all figures
+#   bash bench/run_all.sh frame           the game's work per play frame (Google Benchmark)
+#   bash bench/run_all.sh callgrind       instructions per play frame (callgrind, exact)
+#   bash bench/run_all.sh whole           whole frame in the real SDL2 back end vs the bare loop
+#   bash bench/run_all.sh startup         start-up to the first frame and peak memory vs a bare program
+#   bash bench/run_all.sh pacing          frame periods over 1,200 frames, other core idle, then busy
+#   bash bench/run_all.sh renderers       the bare loop on each SDL2 renderer (where present time goes)
+#
+# Builds into build-bench/ (BENCH_BUILD overrides), writes raw stamps and
+# summaries to build-bench/bench-results/. Runs its own Xvfb. Before each timed
+# figure it waits (up to 10 minutes) for the 1-minute load average to fall
+# below 0.3 and writes down what it was.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${BENCH_BUILD:-$ROOT/build-bench}
+OUT=$BUILD/bench-results
+BIN=$BUILD/bench
+mkdir -p "$OUT"
+
+log() { printf '%s\n' "$*" | tee -a "$OUT/run.log"; }
+
+build() {
+  cmake -S "$ROOT" -B "$BUILD" -DVARDOMINE_ASSET_TOOLS=OFF -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$BUILD" -j2 --target frame_bench frame_timer bare_loop startup_launcher vardomine >/dev/null
+}
+
+machine() {
+  {
+    echo "nproc: $(nproc)"
+    echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')"
+    echo "kernel: $(uname -r)"
+    echo "sdl2: $(dpkg-query -W -f='${Version}' libsdl2-2.0-0 2>/dev/null)"
+    echo "mesa: $(dpkg-query -W -f='${Version}' libgl1-mesa-dri 2>/dev/null)"
+    echo "xvfb: $(dpkg-query -W -f='${Version}' xvfb 2>/dev/null)"
+  } | tee "$OUT/machine.txt"
+}
+
+# Waits for a quiet machine; logs the load it starts at.
+wait_quiet() {
+  local figure=$1 waited=0 load
+  while :; do
+    load=$(cut -d' ' -f1 /proc/loadavg)
+    if awk -v l="$load" 'BEGIN { exit !(l < 0.3) }' || [ "$waited" -ge 600 ]; then break; fi
+    sleep 10
+    waited=$((waited + 10))
+  done
+  log "$figure: load average at start $(cut -d' ' -f1-3 /proc/loadavg) (waited ${waited}s)"
+}
+
+XVFB_PID=""
+BUSY_PID=""
+cleanup() {
+  if [ -n "$BUSY_PID" ]; then kill "$BUSY_PID" 2>/dev/null || true; fi
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+
+start_xvfb() {
+  [ -n "$XVFB_PID" ] && return
+  local n=80
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  export DISPLAY=":$n"
+  sleep 0.5
+}
+
+# The game and the bare programs run where the game's pictures and tune are.
+export SDL_AUDIODRIVER=dummy
+
+figure_frame() {
+  wait_quiet frame
+  "$BIN/frame_bench" --benchmark_repetitions=10 --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
+    --benchmark_out="$OUT/frame.json" --benchmark_out_format=json >"$OUT/frame.txt"
+  python3 "$ROOT/bench/summarise.py" gbench "$OUT/frame.json" | tee "$OUT/frame-summary.txt"
+}
+
+figure_callgrind() {
+  : >"$OUT/callgrind-summary.txt"
+  for walkers in 1 8; do
+    valgrind --tool=callgrind --callgrind-out-file="$OUT/callgrind.$walkers.out" --toggle-collect='*CountedFrame*' \
+      "$BIN/frame_bench" --count-frames 200 "$walkers" >/dev/null 2>"$OUT/callgrind.$walkers.log"
+    local total
+    total=$(grep -m1 '^summary:' "$OUT/callgrind.$walkers.out" | awk '{print $2}')
+    echo "walkers $walkers: $((total / 200)) instructions per play frame" | tee -a "$OUT/callgrind-summary.txt"
+    callgrind_annotate "$OUT/callgrind.$walkers.out" 2>/dev/null |
+      awk 'n < 6 && /^ *[0-9,]+ \(/ { print; n++ }' >>"$OUT/callgrind-summary.txt"
+  done
+}
+
+# Bare loop and game in turn, five runs each, 600 frames a run, 8 walkers.
+figure_whole() {
+  start_xvfb
+  wait_quiet whole
+  local files=()
+  for run in 1 2 3 4 5; do
+    (cd "$ROOT/assets" && "$BIN/bare_loop" --frames 600 --out "$OUT/whole-bare-$run.csv")
+    (cd "$ROOT/assets" && "$BIN/frame_timer" --frames 600 --play 8 --out "$OUT/whole-game-$run.csv" >/dev/null)
+    files+=("$OUT/whole-bare-$run.csv" "$OUT/whole-game-$run.csv")
+  done
+  python3 "$ROOT/bench/summarise.py" frames "${files[@]}" | tee "$OUT/whole-summary.txt"
+}
+
+# Twenty pairs, each program started cold by the launcher; then hyperfine over
+# the whole run (start to exit) and the real game's peak memory on its title.
+figure_startup() {
+  start_xvfb
+  wait_quiet startup
+  : >"$OUT/startup.csv"
+  cd "$ROOT/assets"
+  for _ in $(seq 3); do  # warm the file cache
+    "$BIN/startup_launcher" warm -- "$BIN/frame_timer" --frames 1 >/dev/null
+    "$BIN/startup_launcher" warm -- "$BIN/bare_loop" --startup >/dev/null
+  done
+  for _ in $(seq 20); do
+    "$BIN/startup_launcher" game -- "$BIN/frame_timer" --frames 1 >>"$OUT/startup.csv"
+    "$BIN/startup_launcher" bare -- "$BIN/bare_loop" --startup >>"$OUT/startup.csv"
+  done
+  python3 "$ROOT/bench/summarise.py" startup "$OUT/startup.csv" | tee "$OUT/startup-summary.txt"
+  hyperfine -N -w 3 -r 20 --export-json "$OUT/startup-hyperfine.json" \
+    -n game "$BIN/frame_timer --frames 1" -n bare "$BIN/bare_loop --startup" | tee -a "$OUT/startup-summary.txt"
+  # The shipped program itself, on its title for two seconds, ended by SIGTERM (SDL turns it into a quit).
+  for _ in 1 2 3; do
+    /usr/bin/time -f 'vardomine peak RSS KiB %M' timeout -s TERM 2 "$BUILD/vardomine" 2>&1 >/dev/null |
+      grep 'peak RSS' | tee -a "$OUT/startup-summary.txt" || true
+  done
+  cd "$ROOT"
+}
+
+pacing_runs() {
+  local tag=$1 files=()
+  for run in 1 2 3; do
+    (cd "$ROOT/assets" && "$BIN/bare_loop" --frames 1200 --out "$OUT/pacing-$tag-bare-$run.csv")
+    (cd "$ROOT/assets" && "$BIN/frame_timer" --frames 1200 --play 8 --out "$OUT/pacing-$tag-game-$run.csv" >/dev/null)
+    files+=("$OUT/pacing-$tag-bare-$run.csv" "$OUT/pacing-$tag-game-$run.csv")
+  done
+  python3 "$ROOT/bench/summarise.py" frames "${files[@]}" | tee "$OUT/pacing-$tag-summary.txt"
+}
+
+figure_pacing() {
+  start_xvfb
+  wait_quiet pacing-idle
+  pacing_runs idle
+  wait_quiet pacing-busy
+  timeout 600 sh -c 'while :; do :; done' &
+  BUSY_PID=$!
+  pacing_runs busy
+  kill "$BUSY_PID" 2>/dev/null || true
+  BUSY_PID=""
+}
+
+# Where the present time goes: the bare loop on each renderer SDL2 offers here.
+figure_renderers() {
+  start_xvfb
+  wait_quiet renderers
+  local files=()
+  for renderer in opengl opengles2 software; do
+    for run in 1 2 3; do
+      SDL_RENDER_DRIVER=$renderer "$BIN/bare_loop" --frames 600 --out "$OUT/renderer-$renderer-$run.csv"
+      files+=("$OUT/renderer-$renderer-$run.csv")
+    done
+  done
+  python3 "$ROOT/bench/summarise.py" frames "${files[@]}" | tee "$OUT/renderers-summary.txt"
+}
+
+build
+machine
+figures=("$@")
+[ ${#figures[@]} -eq 0 ] && figures=(frame callgrind whole startup pacing)
+for figure in "${figures[@]}"; do
+  case $figure in
+    frame | callgrind | whole | startup | pacing | renderers) "figure_$figure" ;;
+    all) for f in frame callgrind whole startup pacing; do "figure_$f"; done ;;
+    *) echo "unknown figure: $figure" >&2; exit 2 ;;
+  esac
+done
