@@ -1,9 +1,15 @@
 // Pictures: decoded by content through SDL2_image into 0xAARRGGBB pixels.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdint>
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "platform/platform.h"
@@ -17,30 +23,111 @@ void ReportLoadFailure(const char* path, const char* reason) {
   std::fprintf(stderr, "VARDOMINE: cannot load picture %s: %s\n", path, reason);
 }
 
-}  // namespace
+// A picture's header may claim any size, and a decoder asks for the whole
+// surface before it reads one pixel: a 100-byte file saying 100000x100000
+// would take 40 GB. SDL's allocator is watched while a picture decodes and
+// refuses any single block larger than the biggest picture we accept.
+constexpr int kMaxPictureSide = 8192;
+constexpr std::size_t kMaxDecodeBlock =
+    static_cast<std::size_t>(kMaxPictureSide) * static_cast<std::size_t>(kMaxPictureSide) * 4;
 
-namespace screen {
+SDL_malloc_func g_nextMalloc = nullptr;
+SDL_calloc_func g_nextCalloc = nullptr;
+SDL_realloc_func g_nextRealloc = nullptr;
+SDL_free_func g_nextFree = nullptr;
+// Per thread: the mixer's thread may allocate while the game thread decodes.
+thread_local bool t_decoding = false;
+thread_local bool t_refused = false;
 
-int AddImage(Image image) {
-  g_images.push_back(std::move(image));
-  return static_cast<int>(g_images.size()) - 1;
+bool Refuse(std::size_t size) {
+  if (!t_decoding || size <= kMaxDecodeBlock) return false;
+  t_refused = true;
+  return true;
 }
 
-const Image* FindImage(int handle) {
-  if (handle < 0 || static_cast<std::size_t>(handle) >= g_images.size()) return nullptr;
-  return &g_images[static_cast<std::size_t>(handle)];
+void* WatchedMalloc(std::size_t size) { return Refuse(size) ? nullptr : g_nextMalloc(size); }
+void* WatchedCalloc(std::size_t count, std::size_t size) {
+  if (size != 0 && count > kMaxDecodeBlock / size && Refuse(kMaxDecodeBlock + 1)) return nullptr;
+  return g_nextCalloc(count, size);
 }
+void* WatchedRealloc(void* block, std::size_t size) { return Refuse(size) ? nullptr : g_nextRealloc(block, size); }
+void WatchedFree(void* block) { g_nextFree(block); }
 
-void ForgetImages() { g_images.clear(); }
+// The watch forwards to the allocator SDL already had, so blocks from before
+// and after it mix freely. It goes in before main, while no SDL thread runs.
+struct AllocatorWatch {
+  AllocatorWatch() {
+    SDL_GetMemoryFunctions(&g_nextMalloc, &g_nextCalloc, &g_nextRealloc, &g_nextFree);
+    SDL_SetMemoryFunctions(WatchedMalloc, WatchedCalloc, WatchedRealloc, WatchedFree);
+  }
+};
+const AllocatorWatch g_allocatorWatch;
 
-}  // namespace screen
+// A decoder's own library may complain on stderr before it gives up (libpng
+// does, a second line for one bad file). While a picture decodes, stderr goes
+// to a scratch file instead, and what was said is folded into our one line.
+class StderrCatch {
+ public:
+  StderrCatch() {
+    static FILE* scratch = std::tmpfile();
+    if (scratch == nullptr) return;
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    if (saved_ < 0) return;
+    fd_ = fileno(scratch);
+    if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0 || dup2(fd_, STDERR_FILENO) < 0) Restore();
+  }
+  ~StderrCatch() { Restore(); }
 
-int LoadImageFile(const char* path) {
-  if (path == nullptr) return -1;
-  screen::Trace("LoadImageFile(\"%s\")", path);
-  SDL_Surface* decoded = IMG_Load(path);
+  // What was said, on one line; empty when nothing was.
+  std::string Said() {
+    Restore();
+    std::string said;
+    if (fd_ < 0) return said;
+    char buffer[256];
+    const ssize_t got = pread(fd_, buffer, sizeof buffer, 0);
+    for (ssize_t i = 0; i < got; ++i) {
+      const char c = buffer[i];
+      if (c == '\n' || c == '\r') {
+        if (!said.empty() && said.back() != ' ') said += "; ";
+      } else if (static_cast<unsigned char>(c) >= 0x20) {
+        said += c;
+      }
+    }
+    while (!said.empty() && (said.back() == ' ' || said.back() == ';')) said.pop_back();
+    return said;
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+  int saved_ = -1;
+  int fd_ = -1;
+};
+
+// Decodes from source (closed here) and adds the picture; -1 with one stderr line on failure.
+int DecodeImage(SDL_RWops* source, const char* name) {
+  StderrCatch caught;
+  t_decoding = true;
+  t_refused = false;
+  SDL_Surface* decoded = IMG_Load_RW(source, 1);
+  t_decoding = false;
+  const std::string said = caught.Said();  // a warning about a picture that decoded is dropped
   if (decoded == nullptr) {
-    ReportLoadFailure(path, IMG_GetError());
+    std::string reason = t_refused ? "too large (the limit is 8192x8192 pixels)" : IMG_GetError();
+    if (!said.empty()) reason += " (" + said + ")";
+    ReportLoadFailure(name, reason.c_str());
+    return -1;
+  }
+  if (decoded->w > kMaxPictureSide || decoded->h > kMaxPictureSide) {
+    // A long thin strip fits the block limit but not the picture limit.
+    SDL_FreeSurface(decoded);
+    ReportLoadFailure(name, "too large (the limit is 8192x8192 pixels)");
     return -1;
   }
   // A colour key (a paletted picture's transparent entry) counts as alpha too.
@@ -48,7 +135,7 @@ int LoadImageFile(const char* path) {
   SDL_Surface* converted = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(decoded);
   if (converted == nullptr) {
-    ReportLoadFailure(path, SDL_GetError());
+    ReportLoadFailure(name, SDL_GetError());
     return -1;
   }
 
@@ -68,4 +155,71 @@ int LoadImageFile(const char* path) {
     for (std::uint32_t& pixel : image.pixels) pixel |= 0xFF000000u;
   }
   return screen::AddImage(std::move(image));
+}
+
+}  // namespace
+
+namespace screen {
+
+int AddImage(Image image) {
+  g_images.push_back(std::move(image));
+  return static_cast<int>(g_images.size()) - 1;
+}
+
+const Image* FindImage(int handle) {
+  if (handle < 0 || static_cast<std::size_t>(handle) >= g_images.size()) return nullptr;
+  return &g_images[static_cast<std::size_t>(handle)];
+}
+
+void ForgetImages() { g_images.clear(); }
+
+int LoadImageBytes(const void* bytes, std::size_t size, const char* name) {
+  if (bytes == nullptr || size == 0 || size > static_cast<std::size_t>(INT32_MAX)) {
+    ReportLoadFailure(name, "no picture in an empty or oversized buffer");
+    return -1;
+  }
+  SDL_RWops* source = SDL_RWFromConstMem(bytes, static_cast<int>(size));
+  if (source == nullptr) {
+    ReportLoadFailure(name, SDL_GetError());
+    return -1;
+  }
+  return DecodeImage(source, name);
+}
+
+}  // namespace screen
+
+int LoadImageFile(const char* path) {
+  if (path == nullptr) return -1;
+  screen::Trace("LoadImageFile(\"%s\")", path);
+  // The file system's reason says more than the decoder's "unsupported format";
+  // and a FIFO or a device under a picture's name must not be read at all.
+  struct stat info {};
+  if (stat(path, &info) != 0) {
+    ReportLoadFailure(path, std::strerror(errno));
+    return -1;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    ReportLoadFailure(path, std::strerror(EISDIR));
+    return -1;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ReportLoadFailure(path, "not a regular file");
+    return -1;
+  }
+  if (info.st_size == 0) {
+    ReportLoadFailure(path, "the file is empty");
+    return -1;
+  }
+  FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    ReportLoadFailure(path, std::strerror(errno));
+    return -1;
+  }
+  SDL_RWops* source = SDL_RWFromFP(file, SDL_TRUE);
+  if (source == nullptr) {
+    std::fclose(file);
+    ReportLoadFailure(path, SDL_GetError());
+    return -1;
+  }
+  return DecodeImage(source, path);
 }

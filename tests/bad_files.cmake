@@ -1,0 +1,25 @@
+# Bad data files and missing devices: the corpus of broken files, the real
+# program run on each of them under Xvfb, and the long soak of the game logic.
+# Included at the end of tests/CMakeLists.txt.
+
+find_package(PNG REQUIRED)
+pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
+
+# The corpus is made from the game's own files at build time, the same bytes every time.
+add_executable(make_corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/make_corpus.cpp)
+target_link_libraries(make_corpus PRIVATE PkgConfig::SDL2 PNG::PNG PkgConfig::VORBISENC)
+set(VARDOMINE_CORPUS_DIR ${CMAKE_CURRENT_BINARY_DIR}/corpus)
+set(VARDOMINE_GOOD_FILES
+  ${PROJECT_SOURCE_DIR}/assets/back.png
+  ${PROJECT_SOURCE_DIR}/assets/chara.png
+  ${PROJECT_SOURCE_DIR}/assets/chara2.png
+  ${PROJECT_SOURCE_DIR}/assets/bgm.ptcop)
+add_custom_command(
+  OUTPUT ${VARDOMINE_CORPUS_DIR}/made
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${VARDOMINE_CORPUS_DIR}
+  COMMAND make_corpus ${PROJECT_SOURCE_DIR}/assets ${VARDOMINE_CORPUS_DIR}
+  COMMAND ${CMAKE_COMMAND} -E touch ${VARDOMINE_CORPUS_DIR}/made
+  DEPENDS make_corpus ${VARDOMINE_GOOD_FILES}
+  COMMENT "Making the corpus of broken data files"
+  VERBATIM)
+add_custom_target(corpus ALL DEPENDS ${VARDOMINE_CORPUS_DIR}/made)
