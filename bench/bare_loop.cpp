@@ -2,7 +2,9 @@
 // 320x240 streaming texture as the game's back end, and a loop that only
 // uploads and presents a fixed buffer, paced by the same busy wait.
 //
-//   bare_loop --frames N [--out FILE]     the loop, stamps as frame_timer writes them
+//   bare_loop --frames N [--out FILE] [--label NAME]
+//                                         the loop, stamps as frame_timer writes them,
+//                                         under NAME (default "bare") in the file
 //   bare_loop --startup                   opens the window and the audio, presents once, quits
 //
 // --startup prints the CLOCK_MONOTONIC time of its one presented frame. It
@@ -112,7 +114,7 @@ int Startup() {
   return 0;
 }
 
-int Loop(int frames, const char* out) {
+int Loop(int frames, const char* out, const char* label) {
   Window w;
   if (!Open(w)) return 1;
   std::vector<std::uint32_t> pixels(kWidth * kHeight);
@@ -143,7 +145,7 @@ int Loop(int frames, const char* out) {
   if (out != nullptr) {
     FILE* file = std::fopen(out, "w");
     if (file == nullptr) return 3;
-    std::fprintf(file, "# bare frames=%d renderer=%s\n", frames, renderer.c_str());
+    std::fprintf(file, "# %s frames=%d renderer=%s\n", label, frames, renderer.c_str());
     std::fprintf(file, "loop_start_ns,present_enter_ns,present_exit_ns,frame_stamp_us\n");
     for (std::size_t i = 0; i < presentExit.size(); ++i) {
       std::fprintf(file, "%lld,%lld,%lld,%lld\n", static_cast<long long>(loopStart[i]),
@@ -161,13 +163,15 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--startup") == 0) return Startup();
   int frames = 0;
   const char* out = nullptr;
+  const char* label = "bare";
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--frames") == 0) frames = std::atoi(argv[i + 1]);
     else if (std::strcmp(argv[i], "--out") == 0) out = argv[i + 1];
+    else if (std::strcmp(argv[i], "--label") == 0) label = argv[i + 1];
   }
   if (frames < 1) {
-    std::fprintf(stderr, "usage: bare_loop --frames N [--out FILE] | bare_loop --startup\n");
+    std::fprintf(stderr, "usage: bare_loop --frames N [--out FILE] [--label NAME] | bare_loop --startup\n");
     return 2;
   }
-  return Loop(frames, out);
+  return Loop(frames, out, label);
 }

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Reproduces every figure of docs/performance.md.
 #
-#   bash bench/run_all.sh                 all figures
+#   bash bench/run_all.sh                 frame, callgrind, whole, startup and pacing
+#   bash bench/run_all.sh all             those, then renderers and proposed
 #   bash bench/run_all.sh frame           the game's work per play frame (Google Benchmark)
 #   bash bench/run_all.sh callgrind       instructions per play frame (callgrind, exact)
 #   bash bench/run_all.sh whole           whole frame in the real SDL2 back end vs the bare loop
 #   bash bench/run_all.sh startup         start-up to the first frame and peak memory vs a bare program
 #   bash bench/run_all.sh pacing          frame periods over 1,200 frames, other core idle, then busy
 #   bash bench/run_all.sh renderers       the bare loop on each SDL2 renderer (where present time goes)
+#   bash bench/run_all.sh proposed        the frame figures again with bench/proposed/screen-fix.patch
+#                                         applied to a clean copy of the committed tree (its tests run too)
 #
 # Builds into build-bench/ (BENCH_BUILD overrides), writes raw stamps and
 # summaries to build-bench/bench-results/. Runs its own Xvfb. Before each timed
@@ -154,28 +157,74 @@ figure_pacing() {
   BUSY_PID=""
 }
 
-# Where the present time goes: the bare loop on each renderer SDL2 offers here.
+# Where the present time goes: the bare loop on each renderer SDL2 offers here,
+# and the OpenGL one with llvmpipe drawing on the calling thread alone.
 figure_renderers() {
   start_xvfb
   wait_quiet renderers
   local files=()
-  for renderer in opengl opengles2 software; do
-    for run in 1 2 3; do
-      SDL_RENDER_DRIVER=$renderer "$BIN/bare_loop" --frames 600 --out "$OUT/renderer-$renderer-$run.csv"
+  for run in 1 2 3; do
+    for renderer in opengl opengles2 software; do
+      SDL_RENDER_DRIVER=$renderer "$BIN/bare_loop" --frames 600 --label "bare-$renderer" \
+        --out "$OUT/renderer-$renderer-$run.csv"
       files+=("$OUT/renderer-$renderer-$run.csv")
     done
+    SDL_RENDER_DRIVER=opengl LP_NUM_THREADS=0 "$BIN/bare_loop" --frames 600 --label "bare-opengl-LP_NUM_THREADS=0" \
+      --out "$OUT/renderer-opengl-nothreads-$run.csv"
+    files+=("$OUT/renderer-opengl-nothreads-$run.csv")
   done
   python3 "$ROOT/bench/summarise.py" frames "${files[@]}" | tee "$OUT/renderers-summary.txt"
 }
 
-build
-machine
-figures=("$@")
-[ ${#figures[@]} -eq 0 ] && figures=(frame callgrind whole startup pacing)
-for figure in "${figures[@]}"; do
-  case $figure in
-    frame | callgrind | whole | startup | pacing | renderers) "figure_$figure" ;;
-    all) for f in frame callgrind whole startup pacing; do "figure_$f"; done ;;
-    *) echo "unknown figure: $figure" >&2; exit 2 ;;
-  esac
-done
+# The fix proposed for the software screen, measured the same way on a copy.
+figure_proposed() {
+  local src=$BUILD/proposed/src build=$BUILD/proposed/build
+  rm -rf "$src" && mkdir -p "$src"
+  git -C "$ROOT" archive HEAD | tar -x -C "$src"
+  patch -s -p1 -d "$src" <"$ROOT/bench/proposed/screen-fix.patch"
+  cmake -S "$src" -B "$build" -DVARDOMINE_ASSET_TOOLS=OFF >/dev/null
+  cmake --build "$build" -j2 --target frame_bench game_tests >/dev/null
+  "$build/tests/game_tests" --gtest_brief=1 | tail -3 | tee "$OUT/proposed-tests.txt"
+  for walkers in 1 8; do
+    echo "before: $("$BIN/frame_bench" --count-frames 300 "$walkers")"
+    echo "after:  $("$build/bench/frame_bench" --count-frames 300 "$walkers")"
+  done | tee "$OUT/proposed-same-pixels.txt"
+  : >"$OUT/proposed-callgrind.txt"
+  for walkers in 1 8; do
+    valgrind --tool=callgrind --callgrind-out-file="$OUT/proposed-callgrind.$walkers.out" \
+      --toggle-collect='*CountedFrame*' "$build/bench/frame_bench" --count-frames 200 "$walkers" >/dev/null 2>&1
+    local total
+    total=$(grep -m1 '^summary:' "$OUT/proposed-callgrind.$walkers.out" | awk '{print $2}')
+    echo "walkers $walkers: $((total / 200)) instructions per play frame" | tee -a "$OUT/proposed-callgrind.txt"
+    callgrind_annotate "$OUT/proposed-callgrind.$walkers.out" 2>/dev/null |
+      awk 'n < 6 && /^ *[0-9,]+ \(/ { print; n++ }' >>"$OUT/proposed-callgrind.txt"
+  done
+  wait_quiet proposed
+  # Before and after in turn, so both see the same machine.
+  for side in before after; do
+    local bin=$BIN/frame_bench
+    [ "$side" = after ] && bin=$build/bench/frame_bench
+    "$bin" --benchmark_filter='PlayFrame|Part' --benchmark_repetitions=10 --benchmark_min_time=0.2 \
+      --benchmark_report_aggregates_only=true --benchmark_out="$OUT/proposed-$side.json" \
+      --benchmark_out_format=json >/dev/null
+    echo "$side:"
+    python3 "$ROOT/bench/summarise.py" gbench "$OUT/proposed-$side.json"
+  done | tee "$OUT/proposed-summary.txt"
+}
+
+# All in one function, read whole before it runs: the script may be edited while it runs.
+main() {
+  build
+  machine
+  local figures=("$@")
+  [ ${#figures[@]} -eq 0 ] && figures=(frame callgrind whole startup pacing)
+  for figure in "${figures[@]}"; do
+    case $figure in
+      frame | callgrind | whole | startup | pacing | renderers | proposed) "figure_$figure" ;;
+      all) for f in frame callgrind whole startup pacing renderers proposed; do "figure_$f"; done ;;
+      *) echo "unknown figure: $figure" >&2; exit 2 ;;
+    esac
+  done
+}
+
+main "$@"; exit
