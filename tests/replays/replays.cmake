@@ -1,9 +1,9 @@
 # Golden replays: each key script is played once by the replay runner and its
 # frames and screenshots are checked against the committed records
 # (tests/replays/runs.txt lists them; tests/replays/rerecord.sh makes them anew).
-add_executable(key_script_tests tests/replays/key_script_test.cpp)
-target_link_libraries(key_script_tests PRIVATE vardomine_key_script GTest::gtest_main)
-gtest_discover_tests(key_script_tests)
+add_executable(replay_tool_tests tests/replays/key_script_test.cpp tests/replays/golden_test.cpp)
+target_link_libraries(replay_tool_tests PRIVATE vardomine_key_script vardomine_golden GTest::gtest_main)
+gtest_discover_tests(replay_tool_tests)
 
 set(VARDOMINE_REPLAYS_DIR ${PROJECT_SOURCE_DIR}/tests/replays)
 file(STRINGS ${VARDOMINE_REPLAYS_DIR}/runs.txt replayRuns REGEX "^[^#]")

@@ -8,5 +8,7 @@ target_link_libraries(replay PRIVATE vardomine_key_script vardomine_game vardomi
 
 # Turns a run's JSON lines into a compact golden record and checks runs and
 # screenshots against the committed ones.
-add_executable(replay_golden tools/replay/golden.cpp)
-target_link_libraries(replay_golden PRIVATE PkgConfig::SDL2)
+add_library(vardomine_golden STATIC tools/replay/golden.cpp)
+target_include_directories(vardomine_golden PUBLIC ${PROJECT_SOURCE_DIR})
+add_executable(replay_golden tools/replay/golden_main.cpp)
+target_link_libraries(replay_golden PRIVATE vardomine_golden PkgConfig::SDL2)
