@@ -107,6 +107,16 @@ TEST(GoldenRecord, ARunThatEndsEarlyOrGoesOnIsReported) {
   EXPECT_NE(report.find("the run goes on past the last golden frame 3"), std::string::npos) << report;
 }
 
+TEST(GoldenRecord, ARunWithoutFramesHasARecordToo) {
+  const std::string record = RecordOf({});
+  std::string report;
+  EXPECT_EQ(CheckAgainst(record, {}, report), golden::kSame) << report;
+  EXPECT_EQ(CheckAgainst(record, {kRun[0]}, report), golden::kDiffers);
+  EXPECT_NE(report.find("the golden run has no frames:\n  the run's frame 0: " + kRun[0]), std::string::npos) << report;
+  EXPECT_EQ(CheckAgainst(RecordOf(kRun), {}, report), golden::kDiffers);
+  EXPECT_NE(report.find("the run ended after 0 frames, expected 4"), std::string::npos) << report;
+}
+
 TEST(GoldenRecord, BrokenRecordsAndRunsAreTurnedDown) {
   std::string report;
   EXPECT_EQ(CheckAgainst("fields frame x\nframes 3\na=0;b=1;\n", kRun, report), golden::kBadInput);

@@ -89,7 +89,8 @@ bool ReadRecord(std::istream& in, Recorded& record, std::string& error) {
     }
   }
   while (std::getline(in, line)) record.lines.push_back(line);
-  if (record.names.empty() || frames < 0 || static_cast<long long>(record.lines.size()) != frames ||
+  // A run with no frame at all has no fields either.
+  if ((record.names.empty() && frames != 0) || frames < 0 || static_cast<long long>(record.lines.size()) != frames ||
       record.names.size() > kMostFields) {
     error = "not a whole record: " + std::to_string(record.names.size()) + " fields, frames " +
             std::to_string(frames) + ", " + std::to_string(record.lines.size()) + " frame lines";
@@ -244,7 +245,9 @@ int Check(std::istream& recordIn, std::istream& run, std::string& report) {
   std::size_t frame = 0;
   for (; std::getline(run, line); ++frame) {
     if (frame >= record.lines.size()) {
-      report = "the run goes on past the last golden frame " + std::to_string(record.lines.size() - 1) +
+      report = (record.lines.empty() ? std::string("the golden run has no frames")
+                                     : "the run goes on past the last golden frame " +
+                                           std::to_string(record.lines.size() - 1)) +
                ":\n  the run's frame " + std::to_string(frame) + ": " + line + "\n";
       return kDiffers;
     }
