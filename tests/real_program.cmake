@@ -1,0 +1,17 @@
+# The real vardomine program in a private Xvfb, driven through XTest.
+pkg_check_modules(X11_HARNESS REQUIRED IMPORTED_TARGET x11 xtst)
+
+# Reusable: Xvfb, child processes, windows by title, key events, captures.
+add_library(x11_harness STATIC x11/x11_harness.cpp)
+target_include_directories(x11_harness PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(x11_harness PUBLIC PkgConfig::X11_HARNESS PkgConfig::SDL2)
+
+add_executable(real_program_tests real_program_test.cpp)
+target_link_libraries(real_program_tests PRIVATE x11_harness GTest::gtest)
+target_compile_definitions(real_program_tests PRIVATE
+  VARDOMINE_PROGRAM="$<TARGET_FILE:vardomine>"
+  VARDOMINE_LSAN_SUPPRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/x11/lsan_suppressions.txt")
+add_dependencies(real_program_tests vardomine)
+# Each game busy-waits its frames on a whole core, and held keys must be seen
+# by a running frame loop: these run alone.
+gtest_discover_tests(real_program_tests PROPERTIES LABELS real-window RUN_SERIAL TRUE)
