@@ -137,7 +137,7 @@ int InitLibrary() {
   const int windowWidth = static_cast<int>(g_settings.screenWidth * g_settings.scaleX);
   const int windowHeight = static_cast<int>(g_settings.screenHeight * g_settings.scaleY);
   g_window = SDL_CreateWindow(g_settings.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-                              SDL_WINDOWPOS_CENTERED_DISPLAY(0), windowWidth, windowHeight, SDL_WINDOW_SHOWN);
+                              SDL_WINDOWPOS_CENTERED_DISPLAY(0), windowWidth, windowHeight, SDL_WINDOW_HIDDEN);
   if (g_window == nullptr) return FailToStart("no window");
   g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_PRESENTVSYNC);
   if (g_renderer == nullptr) g_renderer = SDL_CreateRenderer(g_window, -1, 0);
@@ -146,6 +146,8 @@ int InitLibrary() {
                                 g_settings.screenWidth, g_settings.screenHeight);
   if (g_texture == nullptr) return FailToStart("no screen texture");
   ApplyScaleFilter();
+  // Shown only now: a renderer may remake the window, and it should appear once.
+  SDL_ShowWindow(g_window);
 
   for (int i = 0; i < kKeyCodePairCount; ++i) g_scancodeOfKey[kKeyCodePairs[i].keyCode] = kKeyCodePairs[i].scancode;
   SDL_StopTextInput();  // plain key states; no input method in the way
