@@ -110,13 +110,82 @@ class StderrCatch {
   int fd_ = -1;
 };
 
+std::uint32_t BigEndian32(const std::uint8_t* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+         static_cast<std::uint32_t>(bytes[2]) << 8 | static_cast<std::uint32_t>(bytes[3]);
+}
+
+// A PNG is walked chunk by chunk before it goes to the decoder: SDL_image's
+// reader does not stop libpng at the end of the data, so a chunk that claims
+// to run past it makes libpng skip through nothing for ever. The header's size
+// is checked here too, to say it plainly. Leaves source where it was; false and
+// the reason when the PNG is not whole or too large.
+bool CheckPngLayout(SDL_RWops* source, std::string* wrong) {
+  const Sint64 start = SDL_RWtell(source);
+  const Sint64 size = SDL_RWsize(source);
+  Sint64 at = start + 8;  // the signature, already seen by IMG_isPNG
+  bool whole = false;
+  bool first = true;
+  while (!whole) {
+    std::uint8_t header[8 + 13];
+    const std::size_t wanted = first ? sizeof header : 8;
+    if (at + static_cast<Sint64>(wanted) > size || SDL_RWseek(source, at, RW_SEEK_SET) < 0 ||
+        SDL_RWread(source, header, 1, wanted) != wanted) {
+      *wrong = "truncated (the PNG ends before its last chunk)";
+      break;
+    }
+    const std::uint32_t length = BigEndian32(header);
+    if (length > 0x7FFFFFFFu || at + 12 + static_cast<Sint64>(length) > size) {
+      *wrong = "truncated (a PNG chunk runs past the end of the file)";
+      break;
+    }
+    if (first) {
+      const std::uint32_t width = BigEndian32(header + 8);
+      const std::uint32_t height = BigEndian32(header + 12);
+      if (std::memcmp(header + 4, "IHDR", 4) != 0 || length != 13) {
+        *wrong = "not a valid PNG (it does not begin with its header chunk)";
+        break;
+      }
+      if (width > static_cast<std::uint32_t>(kMaxPictureSide) || height > static_cast<std::uint32_t>(kMaxPictureSide)) {
+        *wrong = std::to_string(width) + "x" + std::to_string(height) + " pixels, larger than the limit of " +
+                 std::to_string(kMaxPictureSide) + "x" + std::to_string(kMaxPictureSide);
+        break;
+      }
+      first = false;
+    }
+    whole = std::memcmp(header + 4, "IEND", 4) == 0;
+    at += 12 + static_cast<Sint64>(length);
+  }
+  SDL_RWseek(source, start, RW_SEEK_SET);
+  return whole;
+}
+
 // Decodes from source (closed here) and adds the picture; -1 with one stderr line on failure.
 int DecodeImage(SDL_RWops* source, const char* name) {
+  // Only the formats a game ships its pictures in are read. SDL_image knows
+  // many more, and the fuzzer found its rarer loaders wanting: an SVG that
+  // leaks, an XCF that hands back a picture with no rows after filling
+  // hundreds of megabytes.
+  SDL_Surface* (*decoder)(SDL_RWops*) = nullptr;
+  std::string wrong = "not a PNG, JPEG or BMP picture";
+  if (IMG_isPNG(source)) {
+    if (CheckPngLayout(source, &wrong)) decoder = IMG_LoadPNG_RW;
+  } else if (IMG_isJPG(source)) {
+    decoder = IMG_LoadJPG_RW;
+  } else if (IMG_isBMP(source)) {
+    decoder = IMG_LoadBMP_RW;
+  }
+  if (decoder == nullptr) {
+    SDL_RWclose(source);
+    ReportLoadFailure(name, wrong.c_str());
+    return -1;
+  }
   StderrCatch caught;
   t_decoding = true;
   t_refused = false;
-  SDL_Surface* decoded = IMG_Load_RW(source, 1);
+  SDL_Surface* decoded = decoder(source);
   t_decoding = false;
+  SDL_RWclose(source);
   const std::string said = caught.Said();  // a warning about a picture that decoded is dropped
   if (decoded == nullptr) {
     std::string reason = t_refused ? "too large (the limit is 8192x8192 pixels)" : IMG_GetError();
@@ -124,10 +193,13 @@ int DecodeImage(SDL_RWops* source, const char* name) {
     ReportLoadFailure(name, reason.c_str());
     return -1;
   }
-  if (decoded->w > kMaxPictureSide || decoded->h > kMaxPictureSide) {
-    // A long thin strip fits the block limit but not the picture limit.
+  if (decoded->w <= 0 || decoded->h <= 0 || decoded->w > kMaxPictureSide || decoded->h > kMaxPictureSide) {
+    // A long thin strip fits the block limit but not the picture limit; a
+    // decoder may also hand back a picture with no pixels at all.
+    const std::string size = std::to_string(decoded->w) + "x" + std::to_string(decoded->h) + " pixels";
+    const bool empty = decoded->w <= 0 || decoded->h <= 0;
     SDL_FreeSurface(decoded);
-    ReportLoadFailure(name, "too large (the limit is 8192x8192 pixels)");
+    ReportLoadFailure(name, (empty ? "an empty picture, " + size : size + ", larger than the limit of 8192x8192").c_str());
     return -1;
   }
   // A colour key (a paletted picture's transparent entry) counts as alpha too.

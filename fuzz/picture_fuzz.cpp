@@ -1,0 +1,28 @@
+// libFuzzer target: any bytes through the picture decoder the game loads its
+// pictures with. A picture that decodes must hold exactly its pixels and stay
+// within the size limit; nothing may crash, leak or trip a sanitizer.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/screen.h"
+
+namespace screen {
+// The decoder of LoadImageFile, on bytes in memory (platform/images.cpp).
+int LoadImageBytes(const void* bytes, std::size_t size, const char* name);
+// LoadImageFile writes its call down; nothing here records calls.
+void Trace(const char*, ...) {}
+}  // namespace screen
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const int handle = screen::LoadImageBytes(data, size, "fuzz input");
+  if (handle >= 0) {
+    const screen::Image* image = screen::FindImage(handle);
+    if (image == nullptr || image->width <= 0 || image->height <= 0 || image->width > 8192 || image->height > 8192 ||
+        image->pixels.size() != static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height)) {
+      std::abort();
+    }
+  }
+  screen::ForgetImages();
+  return 0;
+}

@@ -1,0 +1,15 @@
+# cmake -DCORPUS=<made corpus> -DASSETS=<assets> -DSEEDS=<out> -P seeds.cmake
+# Sorts the corpus and the good files into one seed folder per fuzz target.
+file(MAKE_DIRECTORY ${SEEDS}/pictures ${SEEDS}/tunes)
+foreach(picture back.png chara.png chara2.png)
+  configure_file(${ASSETS}/${picture} ${SEEDS}/pictures/good_${picture} COPYONLY)
+  file(GLOB kinds RELATIVE ${CORPUS}/${picture} ${CORPUS}/${picture}/*)
+  foreach(kind ${kinds})
+    configure_file(${CORPUS}/${picture}/${kind} ${SEEDS}/pictures/${picture}_${kind} COPYONLY)
+  endforeach()
+endforeach()
+configure_file(${ASSETS}/bgm.ptcop ${SEEDS}/tunes/good_bgm.ptcop COPYONLY)
+file(GLOB kinds RELATIVE ${CORPUS}/bgm.ptcop ${CORPUS}/bgm.ptcop/*)
+foreach(kind ${kinds})
+  configure_file(${CORPUS}/bgm.ptcop/${kind} ${SEEDS}/tunes/bgm.ptcop_${kind} COPYONLY)
+endforeach()
