@@ -23,3 +23,13 @@ add_custom_command(
   COMMENT "Making the corpus of broken data files"
   VERBATIM)
 add_custom_target(corpus ALL DEPENDS ${VARDOMINE_CORPUS_DIR}/made)
+
+# The soak: score-attack games one after another on the fake back end, every
+# rule checked every frame. 200,000 play frames by default; the 10,000,000-frame
+# run carries the label soak and is left out of the default runs.
+add_executable(soak_test soak_test.cpp test_support.cpp)
+target_link_libraries(soak_test PRIVATE vardomine_game vardomine_fake GTest::gtest_main)
+add_test(NAME soak_short COMMAND soak_test)
+set_tests_properties(soak_short PROPERTIES ENVIRONMENT "VARDOMINE_SOAK_FRAMES=200000")
+add_test(NAME soak_long COMMAND soak_test)
+set_tests_properties(soak_long PROPERTIES ENVIRONMENT "VARDOMINE_SOAK_FRAMES=10000000" LABELS soak TIMEOUT 3600)
