@@ -1,0 +1,435 @@
+// The real vardomine program on every broken or unusual data file a player's
+// folder may hold, and without a sound device or a display, in one private
+// Xvfb. For each case the game must show the title, play after Space and end
+// with 0 on Esc; a bad file is named once on stderr with what is wrong, a good
+// file of another kind says nothing, and the play screen shows exactly what
+// the game's own software screen draws from the pictures that loaded (a
+// picture that failed draws nothing).
+//
+// The broken files are made from the game's own by make_corpus. A file
+// without read permission only stays unread when the game lacks root's
+// right to read anything, so main() gives that right up for every program
+// it starts.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/fake_platform.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
+#include "x11/x11_harness.h"
+
+#if !defined(VARDOMINE_PROGRAM) || !defined(VARDOMINE_ASSETS_DIR) || !defined(VARDOMINE_CORPUS_DIR) || \
+    !defined(VARDOMINE_LSAN_SUPPRESSIONS)
+#error "the program, the good files, the corpus and the leak suppressions must be named"
+#endif
+
+namespace {
+
+using x11h::Image;
+
+constexpr int kStartMs = 10000;  // a sanitized build starts slowly
+constexpr int kEffectMs = 5000;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+bool g_filesCanBeHidden = true;  // false: a mode-000 file stays readable to the game
+
+// ---- The cases ----------------------------------------------------------------
+
+enum class Setup {
+  Content,     // the file replaced by the corpus file of that kind
+  Missing,     // no file at all
+  Directory,   // a directory under the file's name
+  Unreadable,  // the good file without read permission
+  NoFile,      // nothing changed: the case is about the machine
+};
+
+struct Case {
+  const char* name;
+  const char* file;  // "back.png", "chara.png", "chara2.png", "bgm.ptcop", or "" for the machine cases
+  Setup setup;
+  const char* kind;    // the corpus kind, for Setup::Content
+  const char* reason;  // what the one stderr line says is wrong; null: the file works and nothing is said
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// Every file gets these; a JPEG is a good picture of another format, but no tune.
+std::vector<Case> FileCases() {
+  std::vector<Case> cases;
+  const char* files[] = {"back.png", "chara.png", "chara2.png", "bgm.ptcop"};
+  const char* ids[] = {"back", "chara", "chara2", "bgm"};
+  static std::deque<std::string> names;  // the cases keep pointers into it
+  auto add = [&](int f, const char* what, Setup setup, const char* kind, const char* reason) {
+    names.push_back(std::string(ids[f]) + "_" + what);
+    cases.push_back({names.back().c_str(), files[f], setup, kind, reason});
+  };
+  for (int f = 0; f < 4; ++f) {
+    const bool tune = f == 3;
+    const char* notThisKind = tune ? "not a tune the mixer can play" : "not a PNG, JPEG or BMP picture";
+    add(f, "missing", Setup::Missing, "", "No such file or directory");
+    add(f, "empty", Setup::Content, "empty", "the file is empty");
+    add(f, "truncated", Setup::Content, "truncated", "truncated");
+    add(f, "jpeg", Setup::Content, "jpeg", tune ? notThisKind : nullptr);
+    add(f, "text", Setup::Content, "text", notThisKind);
+    add(f, "directory", Setup::Directory, "", "Is a directory");
+    add(f, "unreadable", Setup::Unreadable, "", "Permission denied");
+    add(f, "random_bytes", Setup::Content, "random", notThisKind);
+    if (!tune) {
+      add(f, "one_pixel", Setup::Content, "one_pixel", nullptr);
+      add(f, "smaller_than_a_cell", Setup::Content, "smaller_than_cell", nullptr);
+      add(f, "without_alpha", Setup::Content, "no_alpha", nullptr);
+      add(f, "paletted", Setup::Content, "paletted", nullptr);
+      add(f, "sixteen_bit", Setup::Content, "sixteen_bit", nullptr);
+      add(f, "larger", Setup::Content, "larger", nullptr);
+      add(f, "header_claims_100000x100000", Setup::Content, "huge_header",
+          "100000x100000 pixels, larger than the limit");
+    } else {
+      add(f, "module_without_patterns", Setup::Content, "no_patterns", "the module has no patterns");
+      add(f, "ogg_vorbis", Setup::Content, "ogg", nullptr);
+    }
+  }
+  return cases;
+}
+
+// ---- What the screen must show ----------------------------------------------
+
+// A rectangle in screen pixels (the window shows each as a 2x2 block), right and bottom exclusive.
+struct Box {
+  int left, top, right, bottom;
+};
+
+constexpr Box kTitleNameLine = {110, 40, 110 + 13 * 8, 56};
+constexpr Box kPressSpaceLine = {100, 180, 100 + 15 * 8, 196};
+constexpr Box kTimeLine = {0, 0, 10 * 8 + 1, 17};
+constexpr Box kSky = {0, 20, 320, 150};          // background only: nothing moves there while nobody jumps
+constexpr Box kPlayer = {144, 160, 176, 208};    // the player standing where play starts
+constexpr Box kLeftGround = {0, 160, 144, 208};  // where the first walker comes in from the left
+
+bool HasWhite(const Image& image, const Box& box) {
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x)
+      if (image.At(2 * x, 2 * y) == kWhite) return true;
+  return false;
+}
+
+bool Is640x480(const Image& image) { return image.width == 640 && image.height == 480; }
+bool ShowsTitle(const Image& image) {
+  return Is640x480(image) && HasWhite(image, kTitleNameLine) && HasWhite(image, kPressSpaceLine);
+}
+// The title draws nothing in the corner where the TIME line stands, and no
+// picture at all, so white there means play; white elsewhere might be stars.
+bool ShowsPlay(const Image& image) { return Is640x480(image) && HasWhite(image, kTimeLine); }
+
+// The first screen pixel in the box where the capture differs from the
+// expected 0xAARRGGBB pixels, or "".
+std::string FirstDifference(const Image& image, const std::vector<std::uint32_t>& expected, const Box& box) {
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x) {
+      const std::uint32_t want = expected[static_cast<std::size_t>(y) * 320 + x] & 0xFFFFFF;
+      if (image.At(2 * x, 2 * y) != want) {
+        char text[96];
+        std::snprintf(text, sizeof text, "screen (%d, %d) is 0x%06X, not 0x%06X", x, y, image.At(2 * x, 2 * y), want);
+        return text;
+      }
+    }
+  return "";
+}
+
+// The play screen as the game's own software screen draws it from the
+// pictures of dir (a picture that fails draws nothing), before any walker.
+struct Expected {
+  std::vector<std::uint32_t> pixels;
+  int walkerImage = -1;
+};
+
+Expected DrawExpected(const std::string& dir, const Case& c) {
+  fake::Reset();
+  fake::SetRecording(false);
+  SetScreenMode(320, 240, 32, 60);
+  InitLibrary();
+  ClearScreen();
+  // A broken picture is never loaded here: it draws nothing, and would only say so on stderr.
+  auto load = [&](const char* name) {
+    const bool broken = c.reason != nullptr && std::strcmp(c.file, name) == 0;
+    return broken ? -1 : LoadImageFile((dir + "/" + name).c_str());
+  };
+  const int back = load("back.png");
+  const int player = load("chara.png");
+  Expected expected;
+  expected.walkerImage = load("chara2.png");
+  DrawImageRect(0, 0, 0, 0, 320, 240, back, 1, 0);
+  DrawImageRect(144, 160, 0, 48, 32, 48, player, 1, 0);
+  expected.pixels.assign(screen::Pixels(), screen::Pixels() + 320 * 240);
+  return expected;
+}
+
+// The first walker comes in from the left at one pixel a frame, showing one
+// of four cells; it is found where the capture matches it exactly. The left
+// edge of the lowest place it matches at, or nullopt when it matches nowhere.
+std::optional<int> FindFirstWalker(const Image& image, const Expected& expected) {
+  std::optional<int> found;
+  for (int cell = 0; cell < 4; ++cell) {
+    for (int x = -32; x < kLeftGround.right; ++x) {
+      std::memcpy(screen::Pixels(), expected.pixels.data(), expected.pixels.size() * sizeof(std::uint32_t));
+      DrawImageRect(x, 160, 32 * cell, 0, 32, 48, expected.walkerImage, 1, 0);
+      const std::vector<std::uint32_t> drawn(screen::Pixels(), screen::Pixels() + 320 * 240);
+      if (FirstDifference(image, drawn, kLeftGround).empty() && (!found || x > *found)) found = x;
+    }
+  }
+  return found;
+}
+
+// ---- Running the game --------------------------------------------------------
+
+void CopyFile(const std::string& from, const std::string& to) {
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+}
+
+x11h::ProcessOptions GameOptions(const std::string& dir, const std::string& stderrPath) {
+  x11h::ProcessOptions options;
+  options.program = VARDOMINE_PROGRAM;
+  options.workingDirectory = dir;
+  options.stderrPath = stderrPath;
+  const char* lsan = std::getenv("LSAN_OPTIONS");
+  const std::string lsanBefore = lsan != nullptr && *lsan != '\0' ? std::string(lsan) + ":" : "";
+  options.setEnvironment = {
+      {"SDL_AUDIODRIVER", "dummy"},
+      {"LSAN_OPTIONS", lsanBefore + "suppressions=" VARDOMINE_LSAN_SUPPRESSIONS ":print_suppressions=0"}};
+  options.unsetEnvironment = {"DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "AUDIODEV"};
+  return options;
+}
+
+void SetEnvironment(x11h::ProcessOptions& options, const std::string& name, const std::string& value) {
+  for (auto& entry : options.setEnvironment) {
+    if (entry.first == name) {
+      entry.second = value;
+      return;
+    }
+  }
+  options.setEnvironment.push_back({name, value});
+}
+
+class Corpus : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = std::make_unique<x11h::XvfbServer>();
+    if (!server_->Start(&serverError_)) return;
+    x_ = std::make_unique<x11h::XSession>();
+    if (!x_->Open(server_->DisplayName())) serverError_ = "cannot open " + server_->DisplayName() + " with XTest";
+  }
+  static void TearDownTestSuite() {
+    x_.reset();
+    server_.reset();
+  }
+  void SetUp() override { ASSERT_EQ(serverError_, "") << "the X server did not start"; }
+
+  // A folder with the game's good files, and the case's change to one of them.
+  void MakeFolder(const Case& c) {
+    for (const char* name : {"back.png", "chara.png", "chara2.png", "bgm.ptcop"})
+      CopyFile(std::string(VARDOMINE_ASSETS_DIR) + "/" + name, dir_.File(name));
+    const std::string target = c.file[0] != '\0' ? dir_.File(c.file) : "";
+    switch (c.setup) {
+      case Setup::Content:
+        CopyFile(std::string(VARDOMINE_CORPUS_DIR) + "/" + c.file + "/" + c.kind, target);
+        break;
+      case Setup::Missing:
+        std::filesystem::remove(target);
+        break;
+      case Setup::Directory:
+        std::filesystem::remove(target);
+        std::filesystem::create_directory(target);
+        break;
+      case Setup::Unreadable:
+        chmod(target.c_str(), 0);
+        break;
+      case Setup::NoFile:
+        break;
+    }
+  }
+
+  // Title, Space, the play screen; the capture of the play screen a moment
+  // after it first shows, so the first walker is well in.
+  std::optional<Image> PlayUntilTheWalkerIsIn(x11h::Process& game, Window* window) {
+    *window = x_->FindWindowShowing("VARDOMINE", game.Pid(), ShowsTitle, kStartMs);
+    if (*window == None) {
+      ADD_FAILURE() << "no window titled VARDOMINE shows the title";
+      return std::nullopt;
+    }
+    EXPECT_TRUE(x_->Focus(*window));
+    EXPECT_TRUE(x_->KeyDown(XK_space));
+    const std::optional<Image> play = x_->WaitForCapture(*window, ShowsPlay, kEffectMs);
+    EXPECT_TRUE(x_->KeyUp(XK_space));
+    if (!play || !ShowsPlay(*play)) {
+      ADD_FAILURE() << "Space did not start play";
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const std::optional<Image> shot = x_->Capture(*window);
+    if (!shot || !ShowsPlay(*shot)) {
+      ADD_FAILURE() << "play did not go on";
+      return std::nullopt;
+    }
+    return shot;
+  }
+
+  int QuitWithEsc(x11h::Process& game, Window window) {
+    EXPECT_TRUE(x_->Focus(window));
+    EXPECT_TRUE(x_->KeyDown(XK_Escape));
+    const std::optional<int> status = game.WaitForExit(kEffectMs);
+    EXPECT_TRUE(x_->KeyUp(XK_Escape));
+    return status.value_or(-1);
+  }
+
+  std::vector<std::string> StderrLines() const { return x11h::SplitLines(x11h::ReadFile(logs_.File("game.err"))); }
+
+  static std::unique_ptr<x11h::XvfbServer> server_;
+  static std::unique_ptr<x11h::XSession> x_;
+  static std::string serverError_;
+
+  x11h::TempDirectory dir_;
+  x11h::TempDirectory logs_;  // beside the game's folder, never inside it
+};
+
+std::unique_ptr<x11h::XvfbServer> Corpus::server_;
+std::unique_ptr<x11h::XSession> Corpus::x_;
+std::string Corpus::serverError_;
+
+class DataFile : public Corpus, public testing::WithParamInterface<Case> {};
+
+TEST_P(DataFile, TitlePlayAndEscWorkAndABadFileIsNamedOnceWithItsFault) {
+  const Case& c = GetParam();
+  if (c.setup == Setup::Unreadable && !g_filesCanBeHidden) GTEST_SKIP() << "the game can read a mode-000 file here";
+  MakeFolder(c);
+
+  x11h::Process game;
+  std::string error;
+  x11h::ProcessOptions options = GameOptions(dir_.Path(), logs_.File("game.err"));
+  options.setEnvironment.push_back({"DISPLAY", server_->DisplayName()});
+  ASSERT_TRUE(game.Start(options, &error)) << error;
+  Window window = None;
+  const std::optional<Image> play = PlayUntilTheWalkerIsIn(game, &window);
+  if (play) {
+    const Expected expected = DrawExpected(dir_.Path(), c);
+    EXPECT_EQ(FirstDifference(*play, expected.pixels, kSky), "") << "the background";
+    EXPECT_EQ(FirstDifference(*play, expected.pixels, kPlayer), "") << "the player";
+    const std::optional<int> walker = FindFirstWalker(*play, expected);
+    ASSERT_TRUE(walker.has_value()) << "the first walker is drawn nowhere as its sheet would draw it";
+    EXPECT_GE(*walker, -16) << "the first walker is not in yet";
+  }
+  if (window != None) {
+    EXPECT_EQ(QuitWithEsc(game, window), 0);
+  }
+
+  const std::vector<std::string> lines = StderrLines();
+  if (c.reason == nullptr) {
+    EXPECT_TRUE(lines.empty()) << "a good file, yet stderr says: " << lines.front();
+  } else {
+    const std::string named = std::string(std::strcmp(c.file, "bgm.ptcop") == 0 ? "VARDOMINE: cannot load tune "
+                                                                                  : "VARDOMINE: cannot load picture ./") +
+                              c.file + ": ";
+    ASSERT_EQ(lines.size(), 1u) << "not one line on stderr:\n" << x11h::ReadFile(logs_.File("game.err"));
+    EXPECT_EQ(lines[0].rfind(named, 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(c.reason, named.size()), std::string::npos) << lines[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, DataFile, testing::ValuesIn(FileCases()),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// ---- The machine: no sound device, no display -----------------------------
+
+struct NoSoundCase {
+  const char* name;
+  const char* driver;    // SDL_AUDIODRIVER
+  const char* diskFile;  // SDL_DISKAUDIOFILE, for the disk driver
+};
+void PrintTo(const NoSoundCase& c, std::ostream* os) { *os << c.name; }
+
+class NoSound : public Corpus, public testing::WithParamInterface<NoSoundCase> {};
+
+TEST_P(NoSound, PlaysSilentlyAndSaysSoOnce) {
+  const NoSoundCase& c = GetParam();
+  MakeFolder({"", "", Setup::NoFile, "", nullptr});
+  x11h::Process game;
+  std::string error;
+  x11h::ProcessOptions options = GameOptions(dir_.Path(), logs_.File("game.err"));
+  options.setEnvironment.push_back({"DISPLAY", server_->DisplayName()});
+  SetEnvironment(options, "SDL_AUDIODRIVER", c.driver);
+  if (c.diskFile != nullptr) SetEnvironment(options, "SDL_DISKAUDIOFILE", c.diskFile);
+  ASSERT_TRUE(game.Start(options, &error)) << error;
+  Window window = None;
+  const std::optional<Image> play = PlayUntilTheWalkerIsIn(game, &window);
+  EXPECT_TRUE(play.has_value());
+  if (window != None) {
+    EXPECT_EQ(QuitWithEsc(game, window), 0);
+  }
+  const std::vector<std::string> lines = StderrLines();
+  ASSERT_EQ(lines.size(), 1u) << "not one line on stderr:\n" << x11h::ReadFile(logs_.File("game.err"));
+  EXPECT_EQ(lines[0].rfind("VARDOMINE: no sound: ", 0), 0u) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, NoSound,
+                         testing::Values(NoSoundCase{"DriverThatDoesNotExist", "no-such-driver", nullptr},
+                                         NoSoundCase{"DeviceThatCannotOpen", "disk", "/nonexistent/dir/sound.raw"}),
+                         [](const testing::TestParamInfo<NoSoundCase>& info) { return std::string(info.param.name); });
+
+struct NoDisplayCase {
+  const char* name;
+  const char* display;  // null: DISPLAY unset
+};
+void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
+
+class NoDisplay : public Corpus, public testing::WithParamInterface<NoDisplayCase> {};
+
+TEST_P(NoDisplay, EndsWith255AndOneLine) {
+  MakeFolder({"", "", Setup::NoFile, "", nullptr});
+  x11h::Process game;
+  std::string error;
+  x11h::ProcessOptions options = GameOptions(dir_.Path(), logs_.File("game.err"));
+  if (GetParam().display != nullptr) options.setEnvironment.push_back({"DISPLAY", GetParam().display});
+  ASSERT_TRUE(game.Start(options, &error)) << error;
+  EXPECT_EQ(game.WaitForExit(kStartMs).value_or(-1), 255);
+  const std::vector<std::string> lines = StderrLines();
+  ASSERT_EQ(lines.size(), 1u) << "not one line on stderr:\n" << x11h::ReadFile(logs_.File("game.err"));
+  EXPECT_EQ(lines[0].rfind("VARDOMINE: cannot start: ", 0), 0u) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, NoDisplay,
+                         testing::Values(NoDisplayCase{"DisplayUnset", nullptr},
+                                         NoDisplayCase{"DisplayNobodyServes", ":4077"}),
+                         [](const testing::TestParamInfo<NoDisplayCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  std::string error;
+  if (!x11h::IsolateAbstractSockets(&error)) {
+    std::fprintf(stderr, "note: running without a network namespace of our own (%s); a copy of the game "
+                         "running elsewhere on this machine will make the tests fail\n", error.c_str());
+  }
+  // Root reads any file whatever its mode; the programs started from here
+  // must not, or the unreadable files would be read. What leaves the bounding
+  // set is gone for every program executed after.
+  if (geteuid() == 0) {
+    g_filesCanBeHidden = prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
+                         prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
+  }
+  return RUN_ALL_TESTS();
+}
