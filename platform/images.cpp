@@ -1,6 +1,8 @@
-// Pictures: decoded by content through SDL2_image into 0xAARRGGBB pixels.
+// Pictures: PNG, JPEG or BMP, told apart by content and decoded through
+// SDL2_image into 0xAARRGGBB pixels.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/screen.h"
@@ -65,16 +68,17 @@ const AllocatorWatch g_allocatorWatch;
 
 // A decoder's own library may complain on stderr before it gives up (libpng
 // does, a second line for one bad file). While a picture decodes, stderr goes
-// to a scratch file instead, and what was said is folded into our one line.
+// to a scratch file in memory instead (a pipe could fill up and stall the
+// decoder), and what was said is folded into our one line.
 class StderrCatch {
  public:
   StderrCatch() {
-    static FILE* scratch = std::tmpfile();
-    if (scratch == nullptr) return;
+    static const int scratch = memfd_create("vardomine-decoder-stderr", MFD_CLOEXEC);
+    if (scratch < 0) return;
     std::fflush(stderr);
     saved_ = dup(STDERR_FILENO);
     if (saved_ < 0) return;
-    fd_ = fileno(scratch);
+    fd_ = scratch;
     if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0 || dup2(fd_, STDERR_FILENO) < 0) Restore();
   }
   ~StderrCatch() { Restore(); }

@@ -99,6 +99,7 @@ std::vector<Case> FileCases() {
       add(f, "larger", Setup::Content, "larger", nullptr);
       add(f, "header_claims_100000x100000", Setup::Content, "huge_header",
           "100000x100000 pixels, larger than the limit");
+      add(f, "pixels_damaged_inside", Setup::Content, "damaged_inside", "Error reading the PNG file");
     } else {
       add(f, "module_without_patterns", Setup::Content, "no_patterns", "the module has no patterns");
       add(f, "ogg_vorbis", Setup::Content, "ogg", nullptr);

@@ -65,7 +65,7 @@ std::string BrokenRule(const GameState& state, const GameState& before) {
     return text;
   }
   if (state.walkerCount < 1 || state.walkerCount > 8) return "walkerCount " + std::to_string(state.walkerCount) + " is outside 1..8";
-  for (int j = 0; j < state.walkerCount; ++j) {
+  for (int j = 0; j < kWalkerSlots; ++j) {
     if (!IsWalkerSpeed(state.walkers[j].speed)) {
       std::snprintf(text, sizeof text, "walker %d has speed %.17g, neither 1.0 nor one of the four", j,
                     state.walkers[j].speed);

@@ -225,6 +225,19 @@ void WriteHugeHeaderPng(const std::string& path) {
   WriteFile(path, bytes);
 }
 
+// The good PNG with one byte of its compressed pixels flipped: every chunk is
+// whole, but the pixels cannot be read (libpng says why on stderr itself).
+Bytes DamagedImageData(Bytes png) {
+  const char* idat = "IDAT";
+  for (std::size_t at = 8; at + 8 + 24 <= png.size(); ++at) {
+    if (std::memcmp(&png[at], idat, 4) == 0) {
+      png[at + 4 + 20] ^= 0xFF;
+      return png;
+    }
+  }
+  Fail("the picture has no image data to damage");
+}
+
 void WriteJpeg(const std::string& path, Picture& picture) {
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(picture.rgba.data(), picture.width, picture.height, 32,
                                                             picture.width * 4, SDL_PIXELFORMAT_RGBA32);
@@ -353,6 +366,7 @@ void WritePictureKinds(const std::string& assets, const std::string& out, const 
   Picture larger = Enlarged(picture);
   WriteTrueColourPng(dir + "/larger", larger, 8, HasTransparency(larger));
   WriteHugeHeaderPng(dir + "/huge_header");
+  WriteFile(dir + "/damaged_inside", DamagedImageData(good));
 }
 
 void WriteTuneKinds(const std::string& assets, const std::string& out, std::uint32_t seed) {
