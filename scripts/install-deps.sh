@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
-  libpng-dev libmodplug-dev
+  libpng-dev libmodplug-dev libvorbis-dev
   libx11-dev libxtst-dev
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
