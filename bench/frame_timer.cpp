@@ -4,12 +4,13 @@
 // through the functions below, which call the real ones. The game's code is
 // the same as in the shipped program; only this harness has a command line.
 //
-//   frame_timer --frames N [--play WALKERS] [--out FILE]
+//   frame_timer --frames N [--play WALKERS] [--no-music] [--out FILE]
 //
 // Stops the game after N presented frames. --play starts play at once (Space
 // on the title, the music starts as usual) and keeps WALKERS walkers on the
 // ground with the player walking; touches are undone so play goes on. Without
-// it the game runs as it starts, on the title. On standard output it prints
+// it the game runs as it starts, on the title. --no-music keeps the tune from
+// starting (to see what the music costs). On standard output it prints
 // the CLOCK_MONOTONIC time of the first presented frame; FILE gets one line a
 // frame: loop start, PresentFrame entered and PresentFrame returned, in ns,
 // and the game's own pacing stamp (GameState::frameStamp) as the frame began, in us.
@@ -44,6 +45,7 @@ struct Stamps {
 
 int g_frames = 1;
 int g_playWalkers = 0;
+bool g_music = true;
 bool g_spread = false;
 GameState* g_state = nullptr;
 Stamps g_stamps;
@@ -90,6 +92,11 @@ int __real__Z12PumpMessagesv();
 int __real__Z12ReadKeyboardPc(char* keys);
 int __real__Z9IsKeyDowni(int keyCode);
 bool __real__Z19ClaimSingleInstancePKc(const char* name);
+int __real__Z17pxtone_Tune_Startiif(int startSample, int fadeMilliseconds, float volume);
+
+int __wrap__Z17pxtone_Tune_Startiif(int startSample, int fadeMilliseconds, float volume) {
+  return g_music ? __real__Z17pxtone_Tune_Startiif(startSample, fadeMilliseconds, volume) : 0;
+}
 
 int __wrap__Z12PresentFramev() {
   g_stamps.presentEnter.push_back(NowNanoseconds());
@@ -134,12 +141,14 @@ bool __wrap__Z19ClaimSingleInstancePKc(const char* name) {
 
 int main(int argc, char** argv) {
   const char* out = nullptr;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--frames") == 0) g_frames = std::atoi(argv[i + 1]);
-    else if (std::strcmp(argv[i], "--play") == 0) g_playWalkers = std::atoi(argv[i + 1]);
-    else if (std::strcmp(argv[i], "--out") == 0) out = argv[i + 1];
+  for (int i = 1; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (std::strcmp(argv[i], "--no-music") == 0) g_music = false;
+    else if (hasValue && std::strcmp(argv[i], "--frames") == 0) g_frames = std::atoi(argv[++i]);
+    else if (hasValue && std::strcmp(argv[i], "--play") == 0) g_playWalkers = std::atoi(argv[++i]);
+    else if (hasValue && std::strcmp(argv[i], "--out") == 0) out = argv[++i];
     else {
-      std::fprintf(stderr, "usage: frame_timer --frames N [--play WALKERS] [--out FILE]\n");
+      std::fprintf(stderr, "usage: frame_timer --frames N [--play WALKERS] [--no-music] [--out FILE]\n");
       return 2;
     }
   }
@@ -153,7 +162,8 @@ int main(int argc, char** argv) {
   if (out != nullptr) {
     FILE* file = std::fopen(out, "w");
     if (file == nullptr) return 3;
-    std::fprintf(file, "# game frames=%d walkers=%d renderer=%s\n", g_frames, g_playWalkers, g_renderer.c_str());
+    std::fprintf(file, "# %s frames=%d walkers=%d renderer=%s\n", g_music ? "game" : "game-no-music", g_frames,
+                 g_playWalkers, g_renderer.c_str());
     std::fprintf(file, "loop_start_ns,present_enter_ns,present_exit_ns,frame_stamp_us\n");
     for (std::size_t i = 0; i < g_stamps.presentExit.size() && i < g_stamps.loopStart.size(); ++i) {
       std::fprintf(file, "%lld,%lld,%lld,%lld\n", static_cast<long long>(g_stamps.loopStart[i]),

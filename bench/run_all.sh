@@ -78,7 +78,8 @@ export SDL_AUDIODRIVER=dummy
 
 figure_frame() {
   wait_quiet frame
-  "$BIN/frame_bench" --benchmark_repetitions=10 --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
+  "$BIN/frame_bench" --benchmark_repetitions=10 --benchmark_min_time=0.2 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true \
     --benchmark_out="$OUT/frame.json" --benchmark_out_format=json >"$OUT/frame.txt"
   python3 "$ROOT/bench/summarise.py" gbench "$OUT/frame.json" | tee "$OUT/frame-summary.txt"
 }
@@ -200,16 +201,27 @@ figure_proposed() {
       awk 'n < 6 && /^ *[0-9,]+ \(/ { print; n++ }' >>"$OUT/proposed-callgrind.txt"
   done
   wait_quiet proposed
-  # Before and after in turn, so both see the same machine.
-  for side in before after; do
-    local bin=$BIN/frame_bench
-    [ "$side" = after ] && bin=$build/bench/frame_bench
-    "$bin" --benchmark_filter='PlayFrame|Part' --benchmark_repetitions=10 --benchmark_min_time=0.2 \
-      --benchmark_report_aggregates_only=true --benchmark_out="$OUT/proposed-$side.json" \
-      --benchmark_out_format=json >/dev/null
-    echo "$side:"
-    python3 "$ROOT/bench/summarise.py" gbench "$OUT/proposed-$side.json"
-  done | tee "$OUT/proposed-summary.txt"
+  # Before and after in turn, one benchmark at a time, so both see the same machine.
+  local before=() after=() i=0
+  for name in PlayFrame/walkers/1 PlayFrame/walkers/8 Part/ClearScreen Part/Background Part/Sprite/mirror/0 \
+    Part/Sprite/mirror/1 Part/TimeLineAndDebugLayer; do
+    i=$((i + 1))
+    for side in before after; do
+      local bin=$BIN/frame_bench
+      [ "$side" = after ] && bin=$build/bench/frame_bench
+      "$bin" --benchmark_filter="^$name\$" --benchmark_repetitions=10 --benchmark_min_time=0.2 \
+        --benchmark_report_aggregates_only=true --benchmark_out="$OUT/proposed-$side-$i.json" \
+        --benchmark_out_format=json >/dev/null
+    done
+    before+=("$OUT/proposed-before-$i.json")
+    after+=("$OUT/proposed-after-$i.json")
+  done
+  {
+    echo "before:"
+    python3 "$ROOT/bench/summarise.py" gbench "${before[@]}"
+    echo "after:"
+    python3 "$ROOT/bench/summarise.py" gbench "${after[@]}"
+  } | tee "$OUT/proposed-summary.txt"
 }
 
 # All in one function, read whole before it runs: the script may be edited while it runs.

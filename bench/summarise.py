@@ -3,7 +3,7 @@
 
   summarise.py frames RUN.csv...        one line per run, then median [min, max] over the runs
   summarise.py startup RESULTS.csv      start-up and peak memory per program
-  summarise.py gbench RESULTS.json      frame benchmark aggregates
+  summarise.py gbench RESULTS.json...   frame benchmark aggregates
 
 A run's first 60 frames (the title frame, the first play frames, the music
 starting) are left out of the frame figures.
@@ -117,14 +117,17 @@ def startup(path):
         print(f"game/bare peak RSS ratio, pair by pair: {fmt([g[2] / b[2] for g, b in pairs], 3)}")
 
 
-def gbench(path):
-    with open(path) as file:
-        data = json.load(file)
+def gbench(paths):
     rows = {}
-    for b in data["benchmarks"]:
-        if b.get("run_type") == "aggregate" and b.get("aggregate_name") in ("median", "min", "max"):
-            rows.setdefault(b["run_name"], {})[b["aggregate_name"]] = b["real_time"]
-    print(f"{'benchmark':32} median ns [min, max] over {data['benchmarks'][0].get('repetitions', '?')} repetitions")
+    repetitions = "?"
+    for path in paths:
+        with open(path) as file:
+            data = json.load(file)
+        for b in data["benchmarks"]:
+            repetitions = b.get("repetitions", repetitions)
+            if b.get("run_type") == "aggregate" and b.get("aggregate_name") in ("median", "min", "max"):
+                rows.setdefault(b["run_name"], {})[b["aggregate_name"]] = b["real_time"]
+    print(f"{'benchmark':32} median ns [min, max] over {repetitions} repetitions")
     for name, agg in rows.items():
         print(f"{name:32} {agg['median']:.0f} [{agg['min']:.0f}, {agg['max']:.0f}]")
 
@@ -132,5 +135,5 @@ def gbench(path):
 if __name__ == "__main__":
     if len(sys.argv) < 3:
         sys.exit(__doc__)
-    {"frames": lambda a: frames(a), "startup": lambda a: startup(a[0]), "gbench": lambda a: gbench(a[0])}[
+    {"frames": frames, "startup": lambda a: startup(a[0]), "gbench": gbench}[
         sys.argv[1]](sys.argv[2:])
