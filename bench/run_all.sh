@@ -2,12 +2,13 @@
 # Reproduces every figure of docs/performance.md.
 #
 #   bash bench/run_all.sh                 frame, callgrind, whole, startup and pacing
-#   bash bench/run_all.sh all             those, then renderers and proposed
+#   bash bench/run_all.sh all             those, then music, renderers and proposed
 #   bash bench/run_all.sh frame           the game's work per play frame (Google Benchmark)
 #   bash bench/run_all.sh callgrind       instructions per play frame (callgrind, exact)
 #   bash bench/run_all.sh whole           whole frame in the real SDL2 back end vs the bare loop
 #   bash bench/run_all.sh startup         start-up to the first frame and peak memory vs a bare program
 #   bash bench/run_all.sh pacing          frame periods over 1,200 frames, other core idle, then busy
+#   bash bench/run_all.sh music           the game in play with and without its tune (what the mixer thread costs)
 #   bash bench/run_all.sh renderers       the bare loop on each SDL2 renderer (where present time goes)
 #   bash bench/run_all.sh proposed        the frame figures again with bench/proposed/screen-fix.patch
 #                                         applied to a clean copy of the committed tree (its tests run too)
@@ -158,6 +159,19 @@ figure_pacing() {
   BUSY_PID=""
 }
 
+# The same play with and without the tune: the mixer's thread shares the cores.
+figure_music() {
+  start_xvfb
+  wait_quiet music
+  local files=()
+  for run in 1 2 3; do
+    (cd "$ROOT/assets" && "$BIN/frame_timer" --frames 600 --play 8 --out "$OUT/music-on-$run.csv" >/dev/null)
+    (cd "$ROOT/assets" && "$BIN/frame_timer" --frames 600 --play 8 --no-music --out "$OUT/music-off-$run.csv" >/dev/null)
+    files+=("$OUT/music-on-$run.csv" "$OUT/music-off-$run.csv")
+  done
+  python3 "$ROOT/bench/summarise.py" frames "${files[@]}" | tee "$OUT/music-summary.txt"
+}
+
 # Where the present time goes: the bare loop on each renderer SDL2 offers here,
 # and the OpenGL one with llvmpipe drawing on the calling thread alone.
 figure_renderers() {
@@ -232,8 +246,8 @@ main() {
   [ ${#figures[@]} -eq 0 ] && figures=(frame callgrind whole startup pacing)
   for figure in "${figures[@]}"; do
     case $figure in
-      frame | callgrind | whole | startup | pacing | renderers | proposed) "figure_$figure" ;;
-      all) for f in frame callgrind whole startup pacing renderers proposed; do "figure_$f"; done ;;
+      frame | callgrind | whole | startup | pacing | music | renderers | proposed) "figure_$figure" ;;
+      all) for f in frame callgrind whole startup pacing music renderers proposed; do "figure_$f"; done ;;
       *) echo "unknown figure: $figure" >&2; exit 2 ;;
     esac
   done
