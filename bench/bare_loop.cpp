@@ -5,11 +5,12 @@
 //   bare_loop --frames N [--out FILE] [--label NAME]
 //                                         the loop, stamps as frame_timer writes them,
 //                                         under NAME (default "bare") in the file
-//   bare_loop --startup                   opens the window and the audio, presents once, quits
+//   bare_loop --startup [--phases]        opens the window and the audio, presents once, quits
 //
 // --startup prints the CLOCK_MONOTONIC time of its one presented frame. It
 // opens audio as the game's music layer asks for it (44,100 Hz, 16 bits, mono,
 // 4,096-sample buffer) through plain SDL, with no mixer and no decoders.
+// --startup --phases also writes how long each step took on standard error.
 #include <SDL.h>
 #include <time.h>
 
@@ -92,9 +93,18 @@ std::string RendererName(Window& w) {
 
 void Silence(void*, Uint8* stream, int length) { std::memset(stream, 0, static_cast<std::size_t>(length)); }
 
-int Startup() {
+void Phase(bool on, const char* name, std::int64_t& since, std::int64_t mainEntered) {
+  const std::int64_t now = NowNanoseconds();
+  if (on) std::fprintf(stderr, "phase %-16s %8.2f ms (from main %8.2f ms)\n", name, (now - since) / 1e6, (now - mainEntered) / 1e6);
+  since = now;
+}
+
+int Startup(bool phases) {
+  const std::int64_t mainEntered = NowNanoseconds();
+  std::int64_t since = mainEntered;
   Window w;
   if (!Open(w)) return 1;
+  Phase(phases, "window", since, mainEntered);
   SDL_InitSubSystem(SDL_INIT_AUDIO);
   SDL_AudioSpec wanted{};
   wanted.freq = 44100;
@@ -104,8 +114,10 @@ int Startup() {
   wanted.callback = Silence;
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
   if (device != 0) SDL_PauseAudioDevice(device, 0);
+  Phase(phases, "audio", since, mainEntered);
   std::vector<std::uint32_t> pixels(kWidth * kHeight, 0xFF000000u);
   Present(w, pixels);
+  Phase(phases, "first present", since, mainEntered);
   std::printf("first_present_ns %lld\n", static_cast<long long>(NowNanoseconds()));
   std::fflush(stdout);
   Pump();
@@ -160,7 +172,9 @@ int Loop(int frames, const char* out, const char* label) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--startup") == 0) return Startup();
+  if (argc >= 2 && std::strcmp(argv[1], "--startup") == 0) {
+    return Startup(argc == 3 && std::strcmp(argv[2], "--phases") == 0);
+  }
   int frames = 0;
   const char* out = nullptr;
   const char* label = "bare";
@@ -170,7 +184,7 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--label") == 0) label = argv[i + 1];
   }
   if (frames < 1) {
-    std::fprintf(stderr, "usage: bare_loop --frames N [--out FILE] [--label NAME] | bare_loop --startup\n");
+    std::fprintf(stderr, "usage: bare_loop --frames N [--out FILE] [--label NAME] | bare_loop --startup [--phases]\n");
     return 2;
   }
   return Loop(frames, out, label);

@@ -33,7 +33,9 @@ add_executable(frame_timer bench/frame_timer.cpp)
 target_link_libraries(frame_timer PRIVATE vardomine_game vardomine_sdl)
 target_link_options(frame_timer PRIVATE
   "LINKER:--wrap=_Z12PresentFramev,--wrap=_Z12PumpMessagesv,--wrap=_Z12ReadKeyboardPc"
-  "LINKER:--wrap=_Z9IsKeyDowni,--wrap=_Z19ClaimSingleInstancePKc,--wrap=_Z17pxtone_Tune_Startiif")
+  "LINKER:--wrap=_Z9IsKeyDowni,--wrap=_Z19ClaimSingleInstancePKc,--wrap=_Z17pxtone_Tune_Startiif"
+  "LINKER:--wrap=_Z11InitLibraryv,--wrap=_Z12pxtone_ReadyPviiifiS_,--wrap=_Z13LoadImageFilePKc"
+  "LINKER:--wrap=_Z8RunSceneR9GameState")
 set_target_properties(frame_timer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VARDOMINE_BENCH_DIR})
 
 add_executable(bare_loop bench/bare_loop.cpp)

@@ -4,13 +4,14 @@
 // through the functions below, which call the real ones. The game's code is
 // the same as in the shipped program; only this harness has a command line.
 //
-//   frame_timer --frames N [--play WALKERS] [--no-music] [--out FILE]
+//   frame_timer --frames N [--play WALKERS] [--no-music] [--phases] [--out FILE]
 //
 // Stops the game after N presented frames. --play starts play at once (Space
 // on the title, the music starts as usual) and keeps WALKERS walkers on the
 // ground with the player walking; touches are undone so play goes on. Without
 // it the game runs as it starts, on the title. --no-music keeps the tune from
-// starting (to see what the music costs). On standard output it prints
+// starting (to see what the music costs). --phases writes on standard error
+// how long each step of the start-up took. On standard output it prints
 // the CLOCK_MONOTONIC time of the first presented frame; FILE gets one line a
 // frame: loop start, PresentFrame entered and PresentFrame returned, in ns,
 // and the game's own pacing stamp (GameState::frameStamp) as the frame began, in us.
@@ -46,6 +47,20 @@ struct Stamps {
 int g_frames = 1;
 int g_playWalkers = 0;
 bool g_music = true;
+bool g_phases = false;
+std::int64_t g_mainEntered = 0;
+
+// Times one start-up step when --phases asked for it.
+template <typename Call>
+auto Phase(const char* name, Call call) {
+  const std::int64_t begin = NowNanoseconds();
+  auto result = call();
+  if (g_phases) {
+    std::fprintf(stderr, "phase %-16s %8.2f ms (from main %8.2f ms)\n", name, (NowNanoseconds() - begin) / 1e6,
+                 (NowNanoseconds() - g_mainEntered) / 1e6);
+  }
+  return result;
+}
 bool g_spread = false;
 GameState* g_state = nullptr;
 Stamps g_stamps;
@@ -94,13 +109,41 @@ int __real__Z9IsKeyDowni(int keyCode);
 bool __real__Z19ClaimSingleInstancePKc(const char* name);
 int __real__Z17pxtone_Tune_Startiif(int startSample, int fadeMilliseconds, float volume);
 
+int __real__Z11InitLibraryv();
+int __real__Z12pxtone_ReadyPviiifiS_(void* window, int channels, int rate, int bits, float seconds, int direct,
+                                      void* callback);
+int __real__Z13LoadImageFilePKc(const char* path);
+void __real__Z8RunSceneR9GameState(GameState& state);
+
+int __wrap__Z11InitLibraryv() { return Phase("InitLibrary", [] { return __real__Z11InitLibraryv(); }); }
+
+int __wrap__Z12pxtone_ReadyPviiifiS_(void* window, int channels, int rate, int bits, float seconds, int direct,
+                                      void* callback) {
+  return Phase("pxtone_Ready", [&] {
+    return __real__Z12pxtone_ReadyPviiifiS_(window, channels, rate, bits, seconds, direct, callback);
+  });
+}
+
+int __wrap__Z13LoadImageFilePKc(const char* path) {
+  return Phase(path, [&] { return __real__Z13LoadImageFilePKc(path); });
+}
+
+void __wrap__Z8RunSceneR9GameState(GameState& state) {
+  if (!g_stamps.presentExit.empty()) return __real__Z8RunSceneR9GameState(state);
+  Phase("first RunScene", [&] {
+    __real__Z8RunSceneR9GameState(state);
+    return 0;
+  });
+}
+
 int __wrap__Z17pxtone_Tune_Startiif(int startSample, int fadeMilliseconds, float volume) {
   return g_music ? __real__Z17pxtone_Tune_Startiif(startSample, fadeMilliseconds, volume) : 0;
 }
 
 int __wrap__Z12PresentFramev() {
   g_stamps.presentEnter.push_back(NowNanoseconds());
-  const int result = __real__Z12PresentFramev();
+  const int result = g_stamps.presentExit.empty() ? Phase("first present", [] { return __real__Z12PresentFramev(); })
+                                                  : __real__Z12PresentFramev();
   g_stamps.presentExit.push_back(NowNanoseconds());
   if (g_stamps.presentExit.size() == 1) {
     std::printf("first_present_ns %lld\n", static_cast<long long>(g_stamps.presentExit[0]));
@@ -140,15 +183,17 @@ bool __wrap__Z19ClaimSingleInstancePKc(const char* name) {
 }
 
 int main(int argc, char** argv) {
+  g_mainEntered = NowNanoseconds();
   const char* out = nullptr;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
     if (std::strcmp(argv[i], "--no-music") == 0) g_music = false;
+    else if (std::strcmp(argv[i], "--phases") == 0) g_phases = true;
     else if (hasValue && std::strcmp(argv[i], "--frames") == 0) g_frames = std::atoi(argv[++i]);
     else if (hasValue && std::strcmp(argv[i], "--play") == 0) g_playWalkers = std::atoi(argv[++i]);
     else if (hasValue && std::strcmp(argv[i], "--out") == 0) out = argv[++i];
     else {
-      std::fprintf(stderr, "usage: frame_timer --frames N [--play WALKERS] [--no-music] [--out FILE]\n");
+      std::fprintf(stderr, "usage: frame_timer --frames N [--play WALKERS] [--no-music] [--phases] [--out FILE]\n");
       return 2;
     }
   }
