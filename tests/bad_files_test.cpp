@@ -139,7 +139,7 @@ bool ShowsPlay(const Image& image) { return Is640x480(image) && HasWhite(image, 
 
 // The first screen pixel in the box where the capture differs from the
 // expected 0xAARRGGBB pixels, or "".
-std::string FirstDifference(const Image& image, const std::vector<std::uint32_t>& expected, const Box& box) {
+std::string FirstDifference(const Image& image, const std::uint32_t* expected, const Box& box) {
   for (int y = box.top; y < box.bottom; ++y)
     for (int x = box.left; x < box.right; ++x) {
       const std::uint32_t want = expected[static_cast<std::size_t>(y) * 320 + x] & 0xFFFFFF;
@@ -185,12 +185,15 @@ Expected DrawExpected(const std::string& dir, const Case& c) {
 // edge of the lowest place it matches at, or nullopt when it matches nowhere.
 std::optional<int> FindFirstWalker(const Image& image, const Expected& expected) {
   std::optional<int> found;
+  const std::size_t groundBegin = static_cast<std::size_t>(kLeftGround.top) * 320;
+  const std::size_t groundSize = static_cast<std::size_t>(kLeftGround.bottom - kLeftGround.top) * 320;
   for (int cell = 0; cell < 4; ++cell) {
     for (int x = -32; x < kLeftGround.right; ++x) {
-      std::memcpy(screen::Pixels(), expected.pixels.data(), expected.pixels.size() * sizeof(std::uint32_t));
+      // Only the ground rows change: they are put back before each try.
+      std::memcpy(screen::Pixels() + groundBegin, expected.pixels.data() + groundBegin,
+                  groundSize * sizeof(std::uint32_t));
       DrawImageRect(x, 160, 32 * cell, 0, 32, 48, expected.walkerImage, 1, 0);
-      const std::vector<std::uint32_t> drawn(screen::Pixels(), screen::Pixels() + 320 * 240);
-      if (FirstDifference(image, drawn, kLeftGround).empty() && (!found || x > *found)) found = x;
+      if (FirstDifference(image, screen::Pixels(), kLeftGround).empty() && (!found || x > *found)) found = x;
     }
   }
   return found;
@@ -327,8 +330,8 @@ TEST_P(DataFile, TitlePlayAndEscWorkAndABadFileIsNamedOnceWithItsFault) {
   const std::optional<Image> play = PlayUntilTheWalkerIsIn(game, &window);
   if (play) {
     const Expected expected = DrawExpected(dir_.Path(), c);
-    EXPECT_EQ(FirstDifference(*play, expected.pixels, kSky), "") << "the background";
-    EXPECT_EQ(FirstDifference(*play, expected.pixels, kPlayer), "") << "the player";
+    EXPECT_EQ(FirstDifference(*play, expected.pixels.data(), kSky), "") << "the background";
+    EXPECT_EQ(FirstDifference(*play, expected.pixels.data(), kPlayer), "") << "the player";
     const std::optional<int> walker = FindFirstWalker(*play, expected);
     ASSERT_TRUE(walker.has_value()) << "the first walker is drawn nowhere as its sheet would draw it";
     EXPECT_GE(*walker, -16) << "the first walker is not in yet";
