@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -27,6 +28,40 @@ std::uint32_t Blend(std::uint32_t src, std::uint32_t dst) {
   const std::uint32_t b = BlendChannel(src & 0xFF, dst & 0xFF, alpha);
   return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
+
+// One row of a picture onto the screen, reading from `from` forwards (step 1) or
+// backwards (step -1, mirrored). Every choice is made before the pixel loop, so
+// the loop holds nothing but the pixel's own work.
+template <typename Put>
+void CopyRow(std::uint32_t* __restrict target, const std::uint32_t* __restrict from, std::int64_t step,
+             std::int64_t count, Put put) {
+  if (step == 1) {
+    for (std::int64_t i = 0; i < count; ++i) target[i] = put(from[i], target[i]);
+  } else {
+    for (std::int64_t i = 0; i < count; ++i) target[i] = put(from[-i], target[i]);
+  }
+}
+
+// Function objects rather than functions, so each row loop gets its pixel work inlined.
+struct PutOpaque {
+  std::uint32_t operator()(std::uint32_t pixel, std::uint32_t) const { return pixel | 0xFF000000u; }
+};
+
+// A picture without alpha skips its black pixels.
+struct PutKeyed {
+  std::uint32_t operator()(std::uint32_t pixel, std::uint32_t under) const {
+    return (pixel & 0x00FFFFFFu) != 0 ? pixel | 0xFF000000u : under;
+  }
+};
+
+struct PutBlended {
+  std::uint32_t operator()(std::uint32_t pixel, std::uint32_t under) const {
+    const std::uint32_t alpha = pixel >> 24;
+    if (alpha == 255) return pixel;
+    if (alpha == 0) return under;
+    return Blend(pixel, under);
+  }
+};
 
 }  // namespace
 
@@ -67,7 +102,11 @@ void Trace(const char* format, ...) {
 int ClearScreen() {
   WaitWhileInactive();
   screen::Trace("ClearScreen()");
-  std::fill(g_pixels.begin(), g_pixels.end(), 0xFF000000u);
+  // One row filled, the others copied from it: memcpy is vectorised, a fill loop at -O2 is not.
+  std::uint32_t* pixels = g_pixels.data();
+  const std::size_t rowBytes = static_cast<std::size_t>(g_width) * sizeof *pixels;
+  for (int x = 0; x < g_width; ++x) pixels[x] = 0xFF000000u;
+  for (int y = 1; y < g_height; ++y) std::memcpy(pixels + static_cast<std::size_t>(y) * g_width, pixels, rowBytes);
   return 0;
 }
 
@@ -94,24 +133,20 @@ int DrawImageRect(int x, int y, int srcX, int srcY, int w, int h, int image, int
     colEnd = std::min<std::int64_t>({g_width, x64 + w64, x64 + imageW - sx});
   }
 
+  const std::int64_t count = colEnd - colBegin;
+  if (count <= 0) return 0;
   for (std::int64_t row = rowBegin; row < rowEnd; ++row) {
     const std::uint32_t* source = picture->pixels.data() + (row - y64 + sy) * imageW;
-    std::uint32_t* target = g_pixels.data() + row * g_width;
-    for (std::int64_t col = colBegin; col < colEnd; ++col) {
-      const std::int64_t sourceCol = mirror ? sx + w64 - 1 - (col - x64) : sx + (col - x64);
-      const std::uint32_t pixel = source[sourceCol];
-      if (!transparent) {
-        target[col] = pixel | 0xFF000000u;
-      } else if (picture->hasAlpha) {
-        const std::uint32_t alpha = pixel >> 24;
-        if (alpha == 255) {
-          target[col] = pixel;
-        } else if (alpha != 0) {
-          target[col] = Blend(pixel, target[col]);
-        }
-      } else if ((pixel & 0x00FFFFFFu) != 0) {
-        target[col] = pixel | 0xFF000000u;
-      }
+    std::uint32_t* target = g_pixels.data() + row * g_width + colBegin;
+    // Mirrored, column x + i takes source column sx + w - 1 - i, so the row is read right to left.
+    const std::uint32_t* from = source + (mirror ? sx + w64 - 1 - (colBegin - x64) : sx + (colBegin - x64));
+    const std::int64_t step = mirror ? -1 : 1;
+    if (!transparent) {
+      CopyRow(target, from, step, count, PutOpaque{});
+    } else if (picture->hasAlpha) {
+      CopyRow(target, from, step, count, PutBlended{});
+    } else {
+      CopyRow(target, from, step, count, PutKeyed{});
     }
   }
   return 0;
