@@ -2,7 +2,7 @@
 # Reproduces every figure of docs/performance.md.
 #
 #   bash bench/run_all.sh                 frame, callgrind, whole, startup and pacing
-#   bash bench/run_all.sh all             those, then music, renderers and proposed
+#   bash bench/run_all.sh all             those, then music, renderers and fix
 #   bash bench/run_all.sh frame           the game's work per play frame (Google Benchmark)
 #   bash bench/run_all.sh callgrind       instructions per play frame (callgrind, exact)
 #   bash bench/run_all.sh whole           whole frame in the real SDL2 back end vs the bare loop
@@ -10,13 +10,13 @@
 #   bash bench/run_all.sh pacing          frame periods over 1,200 frames, other core idle, then busy
 #   bash bench/run_all.sh music           the game in play with and without its tune (what the mixer thread costs)
 #   bash bench/run_all.sh renderers       the bare loop on each SDL2 renderer (where present time goes)
-#   bash bench/run_all.sh proposed        the frame figures again with bench/proposed/screen-fix.patch
-#                                         applied to a clean copy of the committed tree (its tests run too)
+#   bash bench/run_all.sh fix             the frame figures before the software-screen fix (built from
+#                                         the commit before it) and now, in turn
 #
 # Builds into build-bench/ (BENCH_BUILD overrides), writes raw stamps and
 # summaries to build-bench/bench-results/. Runs its own Xvfb. Before each timed
-# figure it waits (up to 10 minutes) for the 1-minute load average to fall
-# below 0.3 and writes down what it was.
+# figure it waits (up to QUIET_WAIT seconds, 600 unless set) for the 1-minute
+# load average to fall below 0.3 and writes down what it was.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,7 +48,7 @@ wait_quiet() {
   local figure=$1 waited=0 load
   while :; do
     load=$(cut -d' ' -f1 /proc/loadavg)
-    if awk -v l="$load" 'BEGIN { exit !(l < 0.3) }' || [ "$waited" -ge 600 ]; then break; fi
+    if awk -v l="$load" 'BEGIN { exit !(l < 0.3) }' || [ "$waited" -ge "${QUIET_WAIT:-600}" ]; then break; fi
     sleep 10
     waited=$((waited + 10))
   done
@@ -191,30 +191,33 @@ figure_renderers() {
   python3 "$ROOT/bench/summarise.py" frames "${files[@]}" | tee "$OUT/renderers-summary.txt"
 }
 
-# The fix proposed for the software screen, measured the same way on a copy.
-figure_proposed() {
-  local src=$BUILD/proposed/src build=$BUILD/proposed/build
+# The software screen before and after its fix (ed5ea98: each blit row picks its
+# pixel rule once; the clear copies one row), measured the same way in turn.
+FIX_COMMIT=ed5ea98
+figure_fix() {
+  local src=$BUILD/before-fix/src build=$BUILD/before-fix/build
   rm -rf "$src" && mkdir -p "$src"
-  git -C "$ROOT" archive HEAD | tar -x -C "$src"
-  patch -s -p1 -d "$src" <"$ROOT/bench/proposed/screen-fix.patch"
-  cmake -S "$src" -B "$build" -DVARDOMINE_ASSET_TOOLS=OFF >/dev/null
-  cmake --build "$build" -j2 --target frame_bench game_tests >/dev/null
-  "$build/tests/game_tests" --gtest_brief=1 | tail -3 | tee "$OUT/proposed-tests.txt"
+  git -C "$ROOT" archive "$FIX_COMMIT~1" | tar -x -C "$src"
+  mkdir -p "$src/bench" && cp "$ROOT"/bench/*.cpp "$ROOT"/bench/*.h "$ROOT"/bench/bench.cmake "$src/bench/"
+  cmake -S "$src" -B "$build" -DVARDOMINE_ASSET_TOOLS=OFF -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$build" -j2 --target frame_bench >/dev/null
   for walkers in 1 8; do
-    echo "before: $("$BIN/frame_bench" --count-frames 300 "$walkers")"
-    echo "after:  $("$build/bench/frame_bench" --count-frames 300 "$walkers")"
-  done | tee "$OUT/proposed-same-pixels.txt"
-  : >"$OUT/proposed-callgrind.txt"
-  for walkers in 1 8; do
-    valgrind --tool=callgrind --callgrind-out-file="$OUT/proposed-callgrind.$walkers.out" \
-      --toggle-collect='*CountedFrame*' "$build/bench/frame_bench" --count-frames 200 "$walkers" >/dev/null 2>&1
-    local total
-    total=$(grep -m1 '^summary:' "$OUT/proposed-callgrind.$walkers.out" | awk '{print $2}')
-    echo "walkers $walkers: $((total / 200)) instructions per play frame" | tee -a "$OUT/proposed-callgrind.txt"
-    callgrind_annotate "$OUT/proposed-callgrind.$walkers.out" 2>/dev/null |
-      awk 'n < 6 && /^ *[0-9,]+ \(/ { print; n++ }' >>"$OUT/proposed-callgrind.txt"
+    echo "before: $("$build/bench/frame_bench" --count-frames 300 "$walkers")"
+    echo "after:  $("$BIN/frame_bench" --count-frames 300 "$walkers")"
+  done | tee "$OUT/fix-same-pixels.txt"
+  : >"$OUT/fix-callgrind.txt"
+  for side in before after; do
+    local bin=$BIN/frame_bench
+    [ "$side" = before ] && bin=$build/bench/frame_bench
+    for walkers in 1 8; do
+      valgrind --tool=callgrind --callgrind-out-file="$OUT/fix-callgrind.$side.$walkers.out" \
+        --toggle-collect='*CountedFrame*' "$bin" --count-frames 200 "$walkers" >/dev/null 2>&1
+      local total
+      total=$(grep -m1 '^summary:' "$OUT/fix-callgrind.$side.$walkers.out" | awk '{print $2}')
+      echo "$side, walkers $walkers: $((total / 200)) instructions per play frame" | tee -a "$OUT/fix-callgrind.txt"
+    done
   done
-  wait_quiet proposed
+  wait_quiet fix
   # Before and after in turn, one benchmark at a time, so both see the same machine.
   local before=() after=() i=0
   for name in PlayFrame/walkers/1 PlayFrame/walkers/8 Part/ClearScreen Part/Background Part/Sprite/mirror/0 \
@@ -222,20 +225,20 @@ figure_proposed() {
     i=$((i + 1))
     for side in before after; do
       local bin=$BIN/frame_bench
-      [ "$side" = after ] && bin=$build/bench/frame_bench
+      [ "$side" = before ] && bin=$build/bench/frame_bench
       "$bin" --benchmark_filter="^$name\$" --benchmark_repetitions=10 --benchmark_min_time=0.2 \
-        --benchmark_report_aggregates_only=true --benchmark_out="$OUT/proposed-$side-$i.json" \
+        --benchmark_report_aggregates_only=true --benchmark_out="$OUT/fix-$side-$i.json" \
         --benchmark_out_format=json >/dev/null
     done
-    before+=("$OUT/proposed-before-$i.json")
-    after+=("$OUT/proposed-after-$i.json")
+    before+=("$OUT/fix-before-$i.json")
+    after+=("$OUT/fix-after-$i.json")
   done
   {
     echo "before:"
     python3 "$ROOT/bench/summarise.py" gbench "${before[@]}"
     echo "after:"
     python3 "$ROOT/bench/summarise.py" gbench "${after[@]}"
-  } | tee "$OUT/proposed-summary.txt"
+  } | tee "$OUT/fix-summary.txt"
 }
 
 # All in one function, read whole before it runs: the script may be edited while it runs.
@@ -246,8 +249,8 @@ main() {
   [ ${#figures[@]} -eq 0 ] && figures=(frame callgrind whole startup pacing)
   for figure in "${figures[@]}"; do
     case $figure in
-      frame | callgrind | whole | startup | pacing | music | renderers | proposed) "figure_$figure" ;;
-      all) for f in frame callgrind whole startup pacing music renderers proposed; do "figure_$f"; done ;;
+      frame | callgrind | whole | startup | pacing | music | renderers | fix) "figure_$figure" ;;
+      all) for f in frame callgrind whole startup pacing music renderers fix; do "figure_$f"; done ;;
       *) echo "unknown figure: $figure" >&2; exit 2 ;;
     esac
   done
