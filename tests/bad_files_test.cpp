@@ -267,9 +267,8 @@ class Corpus : public testing::Test {
     }
   }
 
-  // Title, Space, the play screen; the capture of the play screen a moment
-  // after it first shows, so the first walker is well in.
-  std::optional<Image> PlayUntilTheWalkerIsIn(x11h::Process& game, Window* window) {
+  // Title, Space, the play screen: its first capture, or nullopt (and a failure).
+  std::optional<Image> StartPlay(x11h::Process& game, Window* window) {
     *window = x_->FindWindowShowing("VARDOMINE", game.Pid(), ShowsTitle, kStartMs);
     if (*window == None) {
       ADD_FAILURE() << "no window titled VARDOMINE shows the title";
@@ -283,13 +282,7 @@ class Corpus : public testing::Test {
       ADD_FAILURE() << "Space did not start play";
       return std::nullopt;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    const std::optional<Image> shot = x_->Capture(*window);
-    if (!shot || !ShowsPlay(*shot)) {
-      ADD_FAILURE() << "play did not go on";
-      return std::nullopt;
-    }
-    return shot;
+    return play;
   }
 
   int QuitWithEsc(x11h::Process& game, Window window) {
@@ -327,12 +320,21 @@ TEST_P(DataFile, TitlePlayAndEscWorkAndABadFileIsNamedOnceWithItsFault) {
   options.setEnvironment.push_back({"DISPLAY", server_->DisplayName()});
   ASSERT_TRUE(game.Start(options, &error)) << error;
   Window window = None;
-  const std::optional<Image> play = PlayUntilTheWalkerIsIn(game, &window);
+  std::optional<Image> play = StartPlay(game, &window);
   if (play) {
+    // Captures again until the first walker is well in, at one pixel a frame
+    // from -32; it reaches the player only after more than two seconds.
     const Expected expected = DrawExpected(dir_.Path(), c);
+    std::optional<int> walker;
+    for (int attempt = 0; attempt < 8 && play && ShowsPlay(*play); ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      play = x_->Capture(window);
+      if (play) walker = FindFirstWalker(*play, expected);
+      if (walker && *walker >= -16) break;
+    }
+    ASSERT_TRUE(play && ShowsPlay(*play)) << "play did not go on";
     EXPECT_EQ(FirstDifference(*play, expected.pixels.data(), kSky), "") << "the background";
     EXPECT_EQ(FirstDifference(*play, expected.pixels.data(), kPlayer), "") << "the player";
-    const std::optional<int> walker = FindFirstWalker(*play, expected);
     ASSERT_TRUE(walker.has_value()) << "the first walker is drawn nowhere as its sheet would draw it";
     EXPECT_GE(*walker, -16) << "the first walker is not in yet";
   }
@@ -378,8 +380,7 @@ TEST_P(NoSound, PlaysSilentlyAndSaysSoOnce) {
   if (c.diskFile != nullptr) SetEnvironment(options, "SDL_DISKAUDIOFILE", c.diskFile);
   ASSERT_TRUE(game.Start(options, &error)) << error;
   Window window = None;
-  const std::optional<Image> play = PlayUntilTheWalkerIsIn(game, &window);
-  EXPECT_TRUE(play.has_value());
+  EXPECT_TRUE(StartPlay(game, &window).has_value());
   if (window != None) {
     EXPECT_EQ(QuitWithEsc(game, window), 0);
   }
