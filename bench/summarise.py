@@ -128,7 +128,7 @@ def gbench(paths):
             if b.get("run_type") == "aggregate" and b.get("aggregate_name") in ("median", "min", "max"):
                 rows.setdefault(b["run_name"], {})[b["aggregate_name"]] = b["real_time"]
     print(f"{'benchmark':32} median ns [min, max] over {repetitions} repetitions")
-    for name, agg in rows.items():
+    for name, agg in sorted(rows.items()):
         print(f"{name:32} {agg['median']:.0f} [{agg['min']:.0f}, {agg['max']:.0f}]")
 
 
