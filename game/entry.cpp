@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr std::int64_t kFramePeriodMicroseconds = 16666;
-
 // Waits until a full period has passed since the previous stamp. Time lost in a
 // slow frame is never made up: the next target counts from a fresh reading.
 void WaitForFrameEnd(GameState& state) {
@@ -18,16 +16,9 @@ void WaitForFrameEnd(GameState& state) {
   state.frameStamp = NowMicroseconds();
 }
 
-// Both are asked every time, Esc first.
-bool KeepRunning() {
-  const int escape = IsKeyDown(kKeyEscape);
-  const int messages = PumpMessages();
-  return escape == 0 && messages == 0;
-}
-
 }  // namespace
 
-int GameMain() {
+int StartGame(GameState& state) {
   SetLogOutput(0);
   SetScreenMode(320, 240, 32, 60);
   ChangeWindowMode(1);
@@ -39,27 +30,48 @@ int GameMain() {
   pxtone_Ready(GetWindowHandle(), 1, 44100, 16, 0.1f, 1, nullptr);
   pxtone_Tune_SetVolume(0.6f);
 
-  // The state lives on the stack for the whole run; a failed load keeps its -1 handle.
-  GameState state;
+  // A failed load keeps its -1 handle; drawing with it does nothing.
+  state = GameState{};
   state.backImage = LoadImageFile("./back.png");
   state.playerImage = LoadImageFile("./chara.png");
   state.walkerImage = LoadImageFile("./chara2.png");
 
   SetDrawTarget(-2);
   SetScaleFilter(1);
+  return 0;
+}
 
+// Both are asked every time, Esc first.
+bool KeepRunning() {
+  const int escape = IsKeyDown(kKeyEscape);
+  const int messages = PumpMessages();
+  return escape == 0 && messages == 0;
+}
+
+bool RunFrame(GameState& state) {
+  DebugClear();
+  ClearScreen();
+  ReadKeyboard(state.keys);
+  RunScene(state);
+  PresentFrame();
+  state.sceneFrames += 1;
+  WaitForFrameEnd(state);
+  return KeepRunning();
+}
+
+void EndGame() { EndLibrary(); }
+
+int GameMain() {
+  // The state lives on the stack for the whole run.
+  GameState state;
+  if (StartGame(state) == -1) {
+    return -1;
+  }
+  // The exit test runs once before the first frame: Esc held at the start quits at once.
   bool running = KeepRunning();
   while (running) {
-    DebugClear();
-    ClearScreen();
-    ReadKeyboard(state.keys);
-    RunScene(state);
-    PresentFrame();
-    state.sceneFrames += 1;
-    WaitForFrameEnd(state);
-    running = KeepRunning();
+    running = RunFrame(state);
   }
-
-  EndLibrary();
+  EndGame();
   return 0;
 }

@@ -58,10 +58,20 @@ constexpr int kCellHeight = 48;
 // The walking animation's cell left: 8 frames a cell, 4 cells a cycle.
 inline int WalkCellLeft(std::uint32_t sceneFrames) { return kCellWidth * static_cast<int>((sceneFrames / 8) % 4); }
 
-// One frame of each step; the frame loop calls RunScene, which calls the others in play.
+// The frame period: a frame never ends before this many microseconds after the
+// previous frame's stamp (16,666, not 16,667).
+constexpr std::int64_t kFramePeriodMicroseconds = 16666;
+
+// One frame of each step; RunFrame calls RunScene, which calls the others in play.
 void RunScene(GameState& state);
 void StepPlayer(GameState& state);
 void StepWalkers(GameState& state);
 
-// The program: start-up, the frame loop, shutdown. Returns the exit code.
-int GameMain();
+// The program in its phases. GameMain is StartGame, the exit test, RunFrame
+// while it says go on, and EndGame; tools and tests drive the same pieces on a
+// GameState of their own.
+int StartGame(GameState& state);  // library settings and start, sound, pictures, a fresh state; -1 when the library cannot start
+bool KeepRunning();               // the exit test: Esc is not held and no quit came (asks both, Esc first)
+bool RunFrame(GameState& state);  // one frame: clear, keys, scene, present, count, pace; then the exit test
+void EndGame();                   // closes the library
+int GameMain();                   // the whole run; returns the exit code (0, or -1 when the library cannot start)

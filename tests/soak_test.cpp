@@ -89,7 +89,7 @@ std::string BrokenRule(const GameState& state, const GameState& before) {
 
 // One frame as the frame loop runs it, without the screen clear, the present
 // and the pacing wait, which the rules here do not depend on.
-void RunFrame(GameState& state) {
+void RunRulesFrame(GameState& state) {
   DebugClear();
   ReadKeyboard(state.keys);
   RunScene(state);
@@ -399,7 +399,7 @@ Totals Soak(std::int64_t budget) {
     std::memset(g_botKeys, 0, sizeof g_botKeys);
     Hold(g_botKeys, kKeyRightShift);
     Hold(g_botKeys, kKeySpace);
-    RunFrame(state);
+    RunRulesFrame(state);
     if (state.scene != Play || state.scoreAttack != 1) {
       ADD_FAILURE() << "game " << totals.games << " (seed " << seed << "): the title did not start score attack";
       return totals;
@@ -409,7 +409,7 @@ Totals Soak(std::int64_t budget) {
     while (state.scene == Play && totals.playFrames < budget) {
       bot.Choose(state, g_botKeys);
       const GameState before = state;
-      RunFrame(state);
+      RunRulesFrame(state);
       ++frame;
       ++totals.playFrames;
       const std::string broken = BrokenRule(state, before);
@@ -422,7 +422,7 @@ Totals Soak(std::int64_t budget) {
     if (state.scene == GameOver) {
       // The end screen of score attack keeps the final count up.
       std::memset(g_botKeys, 0, sizeof g_botKeys);
-      RunFrame(state);
+      RunRulesFrame(state);
       if (screen::DebugText() != TimeLine(state.gazeFrames)) {
         ADD_FAILURE() << "game " << totals.games << " (seed " << seed << "): the game-over TIME line is \""
                       << screen::DebugText() << "\" for " << state.gazeFrames << " gaze frames";
