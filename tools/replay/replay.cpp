@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr std::int64_t kFramePeriodMicroseconds = 16666;
 constexpr int kBadInput = 2;
 
 struct Screenshot {
