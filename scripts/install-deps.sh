@@ -14,6 +14,21 @@ packages=(
   python3
 )
 
+# The Windows build (scripts/build-windows.sh), only when asked for with the
+# argument "windows": the cross compiler, the tools that unpack Debian's
+# library sources, and Wine in a private X display to try the program in.
+windows_packages=(
+  g++-mingw-w64-x86-64-posix cmake make pkg-config
+  dpkg-dev xz-utils
+  wine wine64
+  xvfb xauth xdotool imagemagick
+)
+for group in "$@"; do
+  if [ "$group" = windows ]; then
+    packages+=("${windows_packages[@]}")
+  fi
+done
+
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
