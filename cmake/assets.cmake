@@ -14,7 +14,8 @@ add_executable(make_art
   "${VARDOMINE_ROOT}/tools/art/make_art.cpp"
   "${VARDOMINE_ROOT}/tools/art/image.cpp"
   "${VARDOMINE_ROOT}/tools/art/sheet.cpp"
-  "${VARDOMINE_ROOT}/tools/art/scene.cpp")
+  "${VARDOMINE_ROOT}/tools/art/scene.cpp"
+  "${VARDOMINE_ROOT}/tools/art/icon.cpp")
 target_compile_features(make_art PRIVATE cxx_std_17)
 target_compile_options(make_art PRIVATE -Wall -Wextra)
 target_link_libraries(make_art PRIVATE PNG::PNG)
@@ -36,7 +37,7 @@ add_custom_target(assets
   COMMAND make_art "${VARDOMINE_ASSETS}/src" "${VARDOMINE_ASSETS}"
   COMMAND make_music "${VARDOMINE_ASSETS}/src/bgm.score" "${VARDOMINE_ASSETS}/bgm.ptcop"
   DEPENDS ${ASSET_SOURCES}
-  COMMENT "Remaking back.png, chara.png, chara2.png and bgm.ptcop from assets/src"
+  COMMENT "Remaking back.png, chara.png, chara2.png, the icons and bgm.ptcop from assets/src"
   VERBATIM)
 
 if(BUILD_TESTING)
@@ -49,10 +50,15 @@ if(BUILD_TESTING)
     COMMAND make_music "${VARDOMINE_ASSETS}/src/bgm.score" "${FRESH_ASSETS}/bgm.ptcop")
   set_tests_properties(assets_make_art assets_make_music PROPERTIES
     FIXTURES_REQUIRED fresh_folder FIXTURES_SETUP fresh_assets)
-  foreach(file back.png chara.png chara2.png bgm.ptcop)
-    add_test(NAME assets_committed_${file}_matches_sources
+  set(ICON_FILES icons/vardomine.ico icons/window_icon.inc)
+  foreach(size 16 24 32 48 64 128 256)
+    list(APPEND ICON_FILES icons/vardomine-${size}.png)
+  endforeach()
+  foreach(file back.png chara.png chara2.png bgm.ptcop ${ICON_FILES})
+    get_filename_component(name "${file}" NAME)
+    add_test(NAME assets_committed_${name}_matches_sources
       COMMAND "${CMAKE_COMMAND}" -E compare_files "${FRESH_ASSETS}/${file}" "${VARDOMINE_ASSETS}/${file}")
-    set_tests_properties(assets_committed_${file}_matches_sources PROPERTIES FIXTURES_REQUIRED fresh_assets)
+    set_tests_properties(assets_committed_${name}_matches_sources PROPERTIES FIXTURES_REQUIRED fresh_assets)
   endforeach()
 
   add_executable(assets_test "${VARDOMINE_ROOT}/tests/assets_test.cpp")

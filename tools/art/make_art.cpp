@@ -1,9 +1,11 @@
 // make_art SOURCE_DIR OUT_DIR: paints back.png, chara.png and chara2.png from
-// the readable sources, the same bytes every time.
+// the readable sources, and the icons cut from them into OUT_DIR/icons, the
+// same bytes every time.
 #include <cstdio>
 #include <exception>
 #include <string>
 
+#include "icon.h"
 #include "sources.h"
 
 int main(int argc, char** argv) {
@@ -13,9 +15,12 @@ int main(int argc, char** argv) {
     }
     const std::string src = argv[1], out = argv[2];
     try {
-        WritePng(out + "/back.png", BuildScene(src + "/back.scene"), false);
-        WritePng(out + "/chara.png", BuildSheet(src + "/chara.sheet"), true);
+        const Image back = BuildScene(src + "/back.scene");
+        const Image player = BuildSheet(src + "/chara.sheet");
+        WritePng(out + "/back.png", back, false);
+        WritePng(out + "/chara.png", player, true);
         WritePng(out + "/chara2.png", BuildSheet(src + "/chara2.sheet"), true);
+        WriteIcons(src, back, player, out + "/icons");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_art: %s\n", e.what());
         return 1;
