@@ -28,7 +28,7 @@ mkdir -p "$OUT"
 log() { printf '%s\n' "$*" | tee -a "$OUT/run.log"; }
 
 build() {
-  cmake -S "$ROOT" -B "$BUILD" -DVARDOMINE_ASSET_TOOLS=OFF -DBUILD_TESTING=OFF >/dev/null
+  cmake -S "$ROOT" -B "$BUILD" -DVARDOMINE_TOOLS=OFF -DBUILD_TESTING=OFF -DVARDOMINE_BENCHMARKS=ON >/dev/null
   cmake --build "$BUILD" -j2 --target frame_bench frame_timer bare_loop startup_launcher vardomine >/dev/null
 }
 
@@ -243,6 +243,7 @@ figure_fix() {
 
 # All in one function, read whole before it runs: the script may be edited while it runs.
 main() {
+  "$ROOT/scripts/install-deps.sh" bench
   build
   machine
   local figures=("$@")

@@ -85,7 +85,6 @@ int Height() { return g_height; }
 std::uint32_t* Pixels() { return g_pixels.data(); }
 
 void SetTrace(TraceFunction trace) { g_trace = trace; }
-bool Tracing() { return g_trace != nullptr; }
 
 void Trace(const char* format, ...) {
   if (g_trace == nullptr) return;

@@ -34,7 +34,6 @@ void Trace(const char* format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
-bool Tracing();
 
 void SeedRandom(std::uint32_t seed);
 

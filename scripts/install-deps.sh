@@ -1,36 +1,68 @@
 #!/usr/bin/env bash
-# Installs what the game, its tools and its tests need on Debian 12, as root or through sudo.
+# Installs what is missing on Debian 12, as root or through sudo, for the groups named:
+#
+#   scripts/install-deps.sh play      build and run the game (scripts/play.sh)
+#   scripts/install-deps.sh test      play, and build and run every test (scripts/test.sh)
+#   scripts/install-deps.sh bench     play, and the benchmarks and their measuring tools (bench/run_all.sh)
+#   scripts/install-deps.sh windows   the Windows cross build and its libraries (scripts/windows-deps.sh)
+#
+# Several groups may be named at once. A package goes in the first group that needs it.
 set -euo pipefail
 
-packages=(
+# Building and running the game.
+play_packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
-  libpng-dev libmodplug-dev libvorbis-dev
-  libx11-dev libxtst-dev
-  clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick
-  valgrind hyperfine time
-  python3
+  libpng-dev
 )
 
-# The Windows build (scripts/build-windows.sh), only when asked for with the
-# argument "windows": the cross compiler, the tools that unpack Debian's
-# library sources, and Wine in a private X display to try the program in.
+# The tests, and the tools they check: the asset makers and the replay runner.
+test_packages=(
+  libgtest-dev
+  libbenchmark-dev               # the benchmark's smoke test
+  libmodplug-dev                 # the tune rendered offline in the asset tests
+  libvorbis-dev                  # the Ogg tune of the corpus of broken files
+  nlohmann-json3-dev             # the replay runner's JSON
+  libx11-dev libxtst-dev xvfb    # the real program in a private X server
+  clang libclang-rt-14-dev       # the fuzz targets (libFuzzer)
+)
+
+# The benchmarks and what bench/run_all.sh measures with.
+bench_packages=(
+  libbenchmark-dev
+  xvfb
+  valgrind hyperfine time
+  python3                        # bench/summarise.py
+)
+
+# The Windows build (scripts/build-windows.sh): the cross compiler, the tools
+# that unpack Debian's library sources, and Wine in a private X display to try
+# the program in.
 windows_packages=(
   g++-mingw-w64-x86-64-posix cmake make pkg-config
   dpkg-dev xz-utils
   wine wine64
   xvfb xauth xdotool imagemagick
 )
+
+usage() {
+  sed -n '2,9s/^# \{0,1\}//p' "$0" >&2
+  exit 2
+}
+[ $# -gt 0 ] || usage
+packages=()
 for group in "$@"; do
-  if [ "$group" = windows ]; then
-    packages+=("${windows_packages[@]}")
-  fi
+  case $group in
+    play) packages+=("${play_packages[@]}") ;;
+    test) packages+=("${play_packages[@]}" "${test_packages[@]}") ;;
+    bench) packages+=("${play_packages[@]}" "${bench_packages[@]}") ;;
+    windows) packages+=("${windows_packages[@]}") ;;
+    *) echo "unknown group: $group" >&2; usage ;;
+  esac
 done
 
 missing=()
-for package in "${packages[@]}"; do
+for package in $(printf '%s\n' "${packages[@]}" | sort -u); do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
 if [ ${#missing[@]} -eq 0 ]; then

@@ -1,22 +1,27 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once in an
-# optimised build, once under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and a short run of the loaders' fuzz targets. The long runs have labels of
-# their own: ctest -L soak (10,000,000 frames), ctest --test-dir build-fuzz -L fuzz-long.
+# optimised build (build/), once under AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-sanitize/), and a short run of the loaders' fuzz targets (build-fuzz/).
+# The long runs have labels of their own: ctest --test-dir build-sanitize -L soak
+# (10,000,000 frames), ctest --test-dir build-fuzz -L fuzz-long.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" test
 long_runs='soak|fuzz-long'
+# A build that finds no tests has failed, not passed.
+run_tests() { ctest --test-dir "$1" --no-tests=error --output-on-failure "${@:2}"; }
+# Given each time, so that nothing cached in a build folder turns tests off.
+everything=(-DBUILD_TESTING=ON -DVARDOMINE_TOOLS=ON -DVARDOMINE_BENCHMARKS=ON)
 
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${everything[@]}" -DVARDOMINE_SANITIZE=OFF
 cmake --build "$root/build" -j"$jobs"
-ctest --test-dir "$root/build" --output-on-failure -j"$jobs" -LE "$long_runs"
+run_tests "$root/build" -j"$jobs" -LE "$long_runs"
 
-cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DVARDOMINE_SANITIZE=ON
+cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug "${everything[@]}" -DVARDOMINE_SANITIZE=ON
 cmake --build "$root/build-sanitize" -j"$jobs"
-ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs" -LE "no-sanitize|$long_runs"
+run_tests "$root/build-sanitize" -j"$jobs" -LE "$long_runs"
 
 cmake -S "$root/fuzz" -B "$root/build-fuzz" -DCMAKE_CXX_COMPILER=clang++
 cmake --build "$root/build-fuzz" -j"$jobs"
-ctest --test-dir "$root/build-fuzz" --output-on-failure -LE "$long_runs"
+run_tests "$root/build-fuzz" -LE "$long_runs"

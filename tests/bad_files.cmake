@@ -36,17 +36,15 @@ set_tests_properties(soak_long PROPERTIES ENVIRONMENT "VARDOMINE_SOAK_FRAMES=100
 
 # The real program on every case of the corpus, and without a sound device or
 # a display, in one private Xvfb (the harness of the real-window tests).
-if(TARGET x11_harness)
-  add_executable(bad_files_test bad_files_test.cpp)
-  target_link_libraries(bad_files_test PRIVATE x11_harness vardomine_fake GTest::gtest)
-  target_compile_definitions(bad_files_test PRIVATE
-    VARDOMINE_PROGRAM="$<TARGET_FILE:vardomine>"
-    VARDOMINE_ASSETS_DIR="${PROJECT_SOURCE_DIR}/assets"
-    VARDOMINE_CORPUS_DIR="${VARDOMINE_CORPUS_DIR}"
-    VARDOMINE_LSAN_SUPPRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/x11/lsan_suppressions.txt")
-  add_dependencies(bad_files_test vardomine corpus)
-  # One process for all cases, so they share one X server; each game busy-waits
-  # a core and needs held keys seen, so nothing else runs meanwhile.
-  add_test(NAME bad_files COMMAND bad_files_test)
-  set_tests_properties(bad_files PROPERTIES LABELS bad-files RUN_SERIAL TRUE TIMEOUT 900)
-endif()
+add_executable(bad_files_test bad_files_test.cpp)
+target_link_libraries(bad_files_test PRIVATE x11_harness vardomine_fake GTest::gtest)
+target_compile_definitions(bad_files_test PRIVATE
+  VARDOMINE_PROGRAM="$<TARGET_FILE:vardomine>"
+  VARDOMINE_ASSETS_DIR="${PROJECT_SOURCE_DIR}/assets"
+  VARDOMINE_CORPUS_DIR="${VARDOMINE_CORPUS_DIR}"
+  VARDOMINE_LSAN_SUPPRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/x11/lsan_suppressions.txt")
+add_dependencies(bad_files_test vardomine corpus)
+# One process for all cases, so they share one X server; each game busy-waits
+# a core and needs held keys seen, so nothing else runs meanwhile.
+add_test(NAME bad_files COMMAND bad_files_test)
+set_tests_properties(bad_files PROPERTIES LABELS bad-files RUN_SERIAL TRUE TIMEOUT 900)
