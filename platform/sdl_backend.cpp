@@ -81,6 +81,20 @@ bool ShowsAWindow() {
   return !invisible || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
 }
 
+#include "assets/icons/window_icon.inc"
+
+// The icon is compiled in, so a game started from any folder has it. A
+// window without one is still a window: failure here is not a reason to stop.
+void SetIconOfWindow() {
+  // SDL only reads the pixels, and copies them before this returns.
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned int*>(kWindowIconPixels),
+                                                         kWindowIconWidth, kWindowIconHeight, 32,
+                                                         kWindowIconWidth * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (icon == nullptr) return;
+  SDL_SetWindowIcon(g_window, icon);
+  SDL_FreeSurface(icon);
+}
+
 }  // namespace
 
 void WaitWhileInactive() {
@@ -146,6 +160,7 @@ int InitLibrary() {
                                 g_settings.screenWidth, g_settings.screenHeight);
   if (g_texture == nullptr) return FailToStart("no screen texture");
   ApplyScaleFilter();
+  SetIconOfWindow();  // on the window the renderer kept
   // Shown only now: a renderer may remake the window, and it should appear once.
   SDL_ShowWindow(g_window);
 
