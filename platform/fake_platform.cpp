@@ -23,7 +23,6 @@ struct FakeState {
   int screenWidth = 0;
   int screenHeight = 0;
   std::int64_t defaultClock = 0;
-  char* lastKeysBuffer = nullptr;
 };
 
 FakeState g_fake;
@@ -64,7 +63,6 @@ void SetRecording(bool on) {
 }
 const std::vector<std::string>& Calls() { return g_fake.calls; }
 int FramesPresented() { return g_fake.framesPresented; }
-char* LastKeysBuffer() { return g_fake.lastKeysBuffer; }
 void Record(const std::string& call) {
   if (g_fake.recording) g_fake.calls.push_back(call);
 }
@@ -144,7 +142,6 @@ int PumpMessages() {
 
 int ReadKeyboard(char keys[256]) {
   screen::Trace("ReadKeyboard()");
-  g_fake.lastKeysBuffer = keys;
   Sample(g_fake.framesPresented);
   std::memcpy(keys, g_fake.sampledKeys, sizeof g_fake.sampledKeys);
   return 0;

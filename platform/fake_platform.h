@@ -29,10 +29,6 @@ void CloseAfterFrames(int frames);  // PumpMessages gives -1 once this many fram
 // Called in PresentFrame once the debug text is drawn, with the 0-based frame.
 void SetPresentHook(std::function<void(int frame)> hook);
 
-// The array the game last handed to ReadKeyboard (null before): it lies inside
-// the game's one state record, so a tool can find the state from it.
-char* LastKeysBuffer();
-
 void SetRecording(bool on);  // on by default; long runs turn it off
 const std::vector<std::string>& Calls();
 int FramesPresented();

@@ -1,14 +1,13 @@
 // Golden records of replays, and the comparisons behind the golden tests.
 //
-// A run of 20,000 frames prints megabytes of JSON, so a record keeps about a
-// dozen bytes a frame: one line per frame with only the fields that changed
-// since the frame before, each named by a letter (the n-th field of the
-// "fields" line is the n-th letter of the alphabet):
-//   C        upper case: the field is a whole number one more than before
-//   c=TEXT;  the field's JSON text, for a short one
-//   cXYZ     three characters of an 18-bit hash of a longer text
+// A record is the run's own JSON, trimmed to what changes: after a comment
+// header and a "frames N" line, one JSON object per presented frame. Frame 0
+// holds every field, each later frame only the fields whose value changed since
+// the frame before, written out in full:
+//   {"frame":0,"scene":1,"sceneFrames":0,...,"walkers":[[-32.0,1.0]],"debug":""}
+//   {"frame":1,"sceneFrames":1,"playerX":145.5,"walkers":[[-31.0,1.0]],"debug":"TIME : 0.0"}
 // Every frame before the first difference matched, so the checker knows the
-// exact expected value of every field that was not due to change, and says it.
+// exact expected value of every field, and says it.
 #pragma once
 
 #include <cstdint>
@@ -22,15 +21,6 @@ namespace golden {
 constexpr int kSame = 0;
 constexpr int kDiffers = 1;
 constexpr int kBadInput = 2;
-
-struct Field {
-  std::string name;
-  std::string text;  // the value's JSON text as printed
-};
-
-// One flat JSON object: the names and the raw text of each value, nested
-// arrays and strings kept whole. False on anything else.
-bool ParseObject(const std::string& line, std::vector<Field>& fields);
 
 // JSON lines in, the record out. kBadInput with the reason in error.
 int Record(std::istream& run, std::ostream& record, std::string& error);

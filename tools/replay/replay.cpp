@@ -17,8 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <type_traits>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "game/game_state.h"
 #include "platform/fake_platform.h"
@@ -113,86 +114,45 @@ bool ReadAll(const std::string& path, std::string& text, std::string& why) {
   return !failed;
 }
 
-// The game keeps its one state record on GameMain's stack and hands that
-// record's keys member to ReadKeyboard, so the record begins offsetof() before
-// the array the fake last saw. Null before the first frame has read its keys.
-static_assert(std::is_standard_layout_v<GameState>, "the state is found from its keys member");
-const GameState* FindGameState() {
-  char* keys = fake::LastKeysBuffer();
-  if (keys == nullptr) return nullptr;
-  return reinterpret_cast<const GameState*>(keys - offsetof(GameState, keys));
-}
-
-// The output is the regression record, so every double is written with 17
-// significant digits: read back, it is the same double.
-void AppendDouble(std::string& out, double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  out += text;
-}
-
-void AppendInt(std::string& out, long long value) { out += std::to_string(value); }
-
-void AppendBool(std::string& out, bool value) { out += value ? "true" : "false"; }
-
-// The debug layer holds code page 932 bytes; a byte above 0x7F is written as
-// \u00XX so the line stays plain ASCII and every byte can still be told apart.
-void AppendString(std::string& out, const char* text) {
-  out += '"';
+// The debug layer holds code page 932 bytes. Each byte is read as the code
+// point of the same number, so a byte above 0x7F comes out as \u00XX: the line
+// stays plain ASCII and every byte can still be told apart.
+std::string BytesAsCodePoints(const char* text) {
+  std::string utf8;
   for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != 0; ++c) {
-    if (*c == '"' || *c == '\\') {
-      out += '\\';
-      out += static_cast<char>(*c);
-    } else if (*c < 0x20 || *c > 0x7E) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", *c);
-      out += escape;
+    if (*c < 0x80) {
+      utf8 += static_cast<char>(*c);
     } else {
-      out += static_cast<char>(*c);
+      utf8 += static_cast<char>(0xC0 | (*c >> 6));
+      utf8 += static_cast<char>(0x80 | (*c & 0x3F));
     }
   }
-  out += '"';
+  return utf8;
 }
 
-void AppendStateLine(std::string& out, int frame, const GameState& state, const char* debugText) {
-  out += "{\"frame\":";
-  AppendInt(out, frame);
-  out += ",\"scene\":";
-  AppendInt(out, state.scene);
-  out += ",\"sceneFrames\":";
-  AppendInt(out, state.sceneFrames);
-  out += ",\"scoreAttack\":";
-  AppendInt(out, state.scoreAttack);
-  out += ",\"gazeFrames\":";
-  AppendInt(out, state.gazeFrames);
-  out += ",\"playerX\":";
-  AppendDouble(out, state.playerX);
-  out += ",\"playerY\":";
-  AppendDouble(out, state.playerY);
-  out += ",\"playerVY\":";
-  AppendDouble(out, state.playerVY);
-  out += ",\"airborne\":";
-  AppendBool(out, state.airborne);
-  out += ",\"facingLeft\":";
-  AppendBool(out, state.facingLeft);
-  out += ",\"walkerCount\":";
-  AppendInt(out, state.walkerCount);
-  out += ",\"caught\":";
-  AppendBool(out, state.caught);
-  out += ",\"walkers\":[";
+// One frame's line. Doubles are written in the shortest form that reads back
+// as the same double, so runs compare exactly.
+std::string StateLine(int frame, const GameState& state, const char* debugText) {
+  nlohmann::ordered_json line;
+  line["frame"] = frame;
+  line["scene"] = static_cast<int>(state.scene);
+  line["sceneFrames"] = state.sceneFrames;
+  line["scoreAttack"] = state.scoreAttack;
+  line["gazeFrames"] = state.gazeFrames;
+  line["playerX"] = state.playerX;
+  line["playerY"] = state.playerY;
+  line["playerVY"] = state.playerVY;
+  line["airborne"] = state.airborne;
+  line["facingLeft"] = state.facingLeft;
+  line["walkerCount"] = state.walkerCount;
+  line["caught"] = state.caught;
   // A count outside 1..8 would be a fault of the game; print only real slots.
   const int active = state.walkerCount < 0 ? 0 : (state.walkerCount > kWalkerSlots ? kWalkerSlots : state.walkerCount);
-  for (int slot = 0; slot < active; ++slot) {
-    if (slot > 0) out += ',';
-    out += '[';
-    AppendDouble(out, state.walkers[slot].x);
-    out += ',';
-    AppendDouble(out, state.walkers[slot].speed);
-    out += ']';
-  }
-  out += "],\"debug\":";
-  AppendString(out, debugText);
-  out += "}\n";
+  nlohmann::ordered_json walkers = nlohmann::ordered_json::array();
+  for (int slot = 0; slot < active; ++slot) walkers.push_back({state.walkers[slot].x, state.walkers[slot].speed});
+  line["walkers"] = std::move(walkers);
+  line["debug"] = BytesAsCodePoints(debugText);
+  return line.dump(-1, ' ', true) + "\n";
 }
 
 // The screen as presented: the game's pixels with the debug text over them,
@@ -248,13 +208,13 @@ int main(int argc, char** argv) {
   // The end of the script closes the window; the frame under way still finishes.
   fake::CloseAfterFrames(script.totalFrames);
 
-  std::string line;
+  // The game's one state record, which the runner drives frame by frame as
+  // GameMain would. Each line is written as the frame is presented: after the
+  // scene's step, before sceneFrames grows.
+  GameState state;
   bool screenshotFailed = false;
   fake::SetPresentHook([&](int frame) {
-    const GameState* state = FindGameState();
-    if (state == nullptr) return;
-    line.clear();
-    AppendStateLine(line, frame, *state, screen::DebugText());
+    const std::string line = StateLine(frame, state, screen::DebugText());
     std::fwrite(line.data(), 1, line.size(), stdout);
     for (Screenshot& shot : options.screenshots) {
       if (shot.frame != frame) continue;
@@ -268,7 +228,14 @@ int main(int argc, char** argv) {
     }
   });
 
-  const int gameResult = GameMain();
+  int gameResult = -1;
+  if (StartGame(state) == 0) {
+    // Esc held in frame 0 quits before the first frame, as in the game.
+    bool running = KeepRunning();
+    while (running) running = RunFrame(state);
+    EndGame();
+    gameResult = 0;
+  }
   std::fflush(stdout);
 
   int status = gameResult == 0 ? 0 : 1;
