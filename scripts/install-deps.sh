@@ -5,6 +5,7 @@
 #   scripts/install-deps.sh test      play, and build and run every test (scripts/test.sh)
 #   scripts/install-deps.sh bench     play, and the benchmarks and their measuring tools (bench/run_all.sh)
 #   scripts/install-deps.sh windows   the Windows cross build and its libraries (scripts/windows-deps.sh)
+#   scripts/install-deps.sh package   play, and the .deb and .tar.gz, their checkers and the installed-game test
 #
 # Several groups may be named at once. A package goes in the first group that needs it.
 set -euo pipefail
@@ -45,8 +46,17 @@ windows_packages=(
   xvfb xauth xdotool imagemagick
 )
 
+# The packages (cmake --build build-package --target package) and what
+# checks them: the package's library needs, its lints, the desktop entry and
+# the AppStream file, and the test that installs it and plays it in Xvfb.
+package_packages=(
+  dpkg-dev file fakeroot
+  lintian desktop-file-utils appstream
+  xvfb xdotool imagemagick
+)
+
 usage() {
-  sed -n '2,9s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,10s/^# \{0,1\}//p' "$0" >&2
   exit 2
 }
 [ $# -gt 0 ] || usage
@@ -57,6 +67,7 @@ for group in "$@"; do
     test) packages+=("${play_packages[@]}" "${test_packages[@]}") ;;
     bench) packages+=("${play_packages[@]}" "${bench_packages[@]}") ;;
     windows) packages+=("${windows_packages[@]}") ;;
+    package) packages+=("${play_packages[@]}" "${package_packages[@]}") ;;
     *) echo "unknown group: $group" >&2; usage ;;
   esac
 done
