@@ -7,12 +7,9 @@
 
 #include "platform/screen.h"
 
-namespace screen {
-// The decoder of LoadImageFile, on bytes in memory (platform/images.cpp).
-int LoadImageBytes(const void* bytes, std::size_t size, const char* name);
-// LoadImageFile writes its call down; nothing here records calls.
-void Trace(const char*, ...) {}
-}  // namespace screen
+// LoadImageFile writes its call down through the software screen, which is
+// not linked here; nothing here records calls.
+void screen::Trace(const char*, ...) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const int handle = screen::LoadImageBytes(data, size, "fuzz input");

@@ -1,5 +1,5 @@
 // libFuzzer target: any bytes through the tune loader the game loads its music
-// with, the module check and then SDL2_mixer's decoders, on SDL's dummy audio
+// with, the module check and then SDL2_mixer's decoder, on SDL's dummy audio
 // driver. Nothing may crash, leak or trip a sanitizer.
 #include <cstddef>
 #include <cstdint>
@@ -7,11 +7,6 @@
 #include <vector>
 
 #include "music/pxtone.h"
-
-namespace music {
-// The loader of pxtone_Tune_Load, on bytes in memory (music/music_sdl.cpp).
-int LoadTuneBytes(std::vector<std::uint8_t> bytes, const char* name);
-}  // namespace music
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);

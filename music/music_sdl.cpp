@@ -2,18 +2,20 @@
 // meets it; the calls after it return quietly and the game plays on silently.
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "music/pxtone.h"
+#include "music/xm_layout.h"
 
 namespace {
 
@@ -43,58 +45,66 @@ void SayCannotLoad(const char* name, const char* reason) {
 
 // The mixer reads a whole tracker module into memory, so a huge file would take
 // that much; no tune the game could want comes near this.
-constexpr std::size_t kMaxTuneBytes = 64u << 20;
+constexpr std::uintmax_t kMaxTuneBytes = 64u << 20;
 
-// A streamed tune (Ogg, MP3) is read from these bytes while it plays, so they
+// The mixer's decoder may read from these bytes while the tune plays, so they
 // live as long as the tune.
 std::vector<std::uint8_t> g_tuneBytes;
 
-std::uint32_t ReadLe32(const std::vector<std::uint8_t>& b, std::uint64_t at) {
-  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-std::uint16_t ReadLe16(const std::vector<std::uint8_t>& b, std::uint64_t at) {
-  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+// The decoder plays a cut-off or empty module without a word, so its layout
+// is walked first: every pattern, instrument and sample it declares must lie
+// inside the file. Null when the module can be played, otherwise what is wrong.
+const char* CheckModule(const std::vector<std::uint8_t>& bytes) {
+  if (!xm::HasSignature(bytes.data(), bytes.size())) return "not an XM module (the game's tune is a FastTracker 2 module)";
+  xm::Layout layout;
+  if (const char* wrong = xm::ReadLayout(bytes.data(), bytes.size(), &layout)) return wrong;
+  if (layout.patterns == 0) return "the module has no patterns, so there is nothing to play";
+  return nullptr;
 }
 
-// The game's own tune is an XM module. Its decoder plays a cut-off or empty
-// module without a word, so the layout is walked here first: every pattern,
-// instrument and sample it declares must lie inside the file. Null when the
-// module is whole, otherwise what is wrong.
-const char* CheckExtendedModule(const std::vector<std::uint8_t>& b) {
-  const std::uint64_t size = b.size();
-  if (size < 80) return "truncated (the module header is cut off)";
-  const std::uint64_t headerSize = ReadLe32(b, 60);
-  const int patterns = ReadLe16(b, 70);
-  const int instruments = ReadLe16(b, 72);
-  if (patterns == 0) return "the module has no patterns, so there is nothing to play";
-  if (patterns > 256 || instruments > 128) return "not a valid module (too many patterns or instruments)";
-  std::uint64_t at = 60 + headerSize;
-  for (int p = 0; p < patterns; ++p) {
-    if (at + 9 > size) return "truncated (a pattern is cut off)";
-    at += ReadLe32(b, at) + ReadLe16(b, at + 7);
+// The whole file, or false and the reason. The file system's reason says more
+// than the decoder would; and a FIFO or a device under the tune's name must not
+// be read at all.
+bool ReadTuneFile(const char* path, std::vector<std::uint8_t>* bytes, std::string* wrong) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (error) {
+    *wrong = error.message();
+    return false;
   }
-  for (int i = 0; i < instruments; ++i) {
-    if (at + 29 > size) return "truncated (an instrument is cut off)";
-    const std::uint64_t instrumentSize = ReadLe32(b, at);
-    const int samples = ReadLe16(b, at + 27);
-    if (samples == 0) {
-      at += instrumentSize;
-      continue;
-    }
-    if (samples > 16 || at + 33 > size) return "truncated (an instrument is cut off)";
-    const std::uint64_t sampleHeaderSize = ReadLe32(b, at + 29);
-    at += instrumentSize;
-    std::uint64_t sampleData = 0;
-    for (int s = 0; s < samples; ++s) {
-      if (at + 4 > size) return "truncated (a sample header is cut off)";
-      sampleData += ReadLe32(b, at);
-      at += sampleHeaderSize;
-    }
-    at += sampleData;
+  if (fs::is_directory(status)) {
+    *wrong = std::make_error_code(std::errc::is_a_directory).message();
+    return false;
   }
-  if (at > size) return "truncated (the sample data is cut off)";
-  return nullptr;
+  if (!fs::is_regular_file(status)) {
+    *wrong = "not a regular file";
+    return false;
+  }
+  const std::uintmax_t size = fs::file_size(path, error);
+  if (error) {
+    *wrong = error.message();
+    return false;
+  }
+  if (size > kMaxTuneBytes) {
+    *wrong = "too large (the limit is 64 MiB)";
+    return false;
+  }
+  FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    *wrong = std::strerror(errno);
+    return false;
+  }
+  bytes->resize(static_cast<std::size_t>(size));
+  const std::size_t got = bytes->empty() ? 0 : std::fread(bytes->data(), 1, bytes->size(), file);
+  const bool readError = std::ferror(file) != 0;
+  std::fclose(file);
+  if (readError) {
+    *wrong = "read error";
+    return false;
+  }
+  bytes->resize(got);  // the file may have shrunk since its size was asked
+  return true;
 }
 
 }  // namespace
@@ -111,22 +121,18 @@ int LoadTuneBytes(std::vector<std::uint8_t> bytes, const char* name) {
     SayCannotLoad(name, "the file is empty");
     return 0;
   }
-  static const char kExtendedModule[] = "Extended Module: ";
-  if (g_tuneBytes.size() >= sizeof kExtendedModule - 1 &&
-      std::memcmp(g_tuneBytes.data(), kExtendedModule, sizeof kExtendedModule - 1) == 0) {
-    if (const char* wrong = CheckExtendedModule(g_tuneBytes)) {
-      SayCannotLoad(name, wrong);
-      return 0;
-    }
+  if (const char* wrong = CheckModule(g_tuneBytes)) {
+    SayCannotLoad(name, wrong);
+    return 0;
   }
   SDL_RWops* source = SDL_RWFromConstMem(g_tuneBytes.data(), static_cast<int>(g_tuneBytes.size()));
   if (source == nullptr) {
     SayCannotLoad(name, SDL_GetError());
     return 0;
   }
-  g_tune = Mix_LoadMUS_RW(source, 1);
+  g_tune = Mix_LoadMUSType_RW(source, MUS_MOD, 1);
   if (g_tune == nullptr) {
-    const std::string reason = std::string("not a tune the mixer can play (") + Mix_GetError() + ")";
+    const std::string reason = std::string("the mixer cannot play the module (") + Mix_GetError() + ")";
     SayCannotLoad(name, reason.c_str());
     return 0;
   }
@@ -183,39 +189,12 @@ int pxtone_Tune_Load(void* module, const char* typeName, const char* fileName) {
     Mix_FreeMusic(g_tune);
     g_tune = nullptr;
   }
-  // Name the reason the file system gives, which says more than the decoder would;
-  // and a FIFO or a device under the tune's name must not be read at all.
-  struct stat info {};
-  if (stat(fileName, &info) != 0) {
-    SayCannotLoad(fileName, std::strerror(errno));
+  std::vector<std::uint8_t> bytes;
+  std::string wrong;
+  if (!ReadTuneFile(fileName, &bytes, &wrong)) {
+    SayCannotLoad(fileName, wrong.c_str());
     return 0;
   }
-  if (S_ISDIR(info.st_mode)) {
-    SayCannotLoad(fileName, std::strerror(EISDIR));
-    return 0;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    SayCannotLoad(fileName, "not a regular file");
-    return 0;
-  }
-  if (info.st_size > static_cast<off_t>(kMaxTuneBytes)) {
-    SayCannotLoad(fileName, "too large (the limit is 64 MiB)");
-    return 0;
-  }
-  FILE* file = std::fopen(fileName, "rb");
-  if (file == nullptr) {
-    SayCannotLoad(fileName, std::strerror(errno));
-    return 0;
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
-  const std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
-  const bool readError = std::ferror(file) != 0;
-  std::fclose(file);
-  if (readError) {
-    SayCannotLoad(fileName, "read error");
-    return 0;
-  }
-  bytes.resize(got);  // the file may have shrunk since stat
   return music::LoadTuneBytes(std::move(bytes), fileName);
 }
 

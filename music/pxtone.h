@@ -1,8 +1,11 @@
 // The music layer: the five calls the game makes to its sound library, played
-// through SDL2_mixer. The tune file may hold any format SDL2_mixer recognises by
-// content (the game's own is a tracker module). A call that fails says why once
-// on stderr and returns 0; the game never looks, and plays on silently.
+// through SDL2_mixer. The tune file is an XM (FastTracker 2) module, as the
+// game's own is; anything else is refused. A call that fails says why once on
+// stderr and returns 0; the game never looks, and plays on silently.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 // Opens the sound output: channels, samples per second, bits per sample and the
 // buffer length in seconds. window, useDirectSound and callback are accepted for
@@ -16,3 +19,10 @@ int pxtone_Tune_SetLoop(int loop);        // 1: a started tune repeats until the
 int pxtone_Tune_Load(void* module, const char* typeName, const char* fileName);
 // Starts the loaded tune from the beginning; a fade-in of fadeMilliseconds, at volume.
 int pxtone_Tune_Start(int startSample, int fadeMilliseconds, float volume);
+
+namespace music {
+// The loader behind pxtone_Tune_Load on the SDL2_mixer layer, on the file's
+// bytes; name stands for the file in the stderr line. 1 when the tune is
+// loaded, 0 with one stderr line. Not in the fake music layer.
+int LoadTuneBytes(std::vector<std::uint8_t> bytes, const char* name);
+}  // namespace music

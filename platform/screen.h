@@ -2,6 +2,7 @@
 // debug text layer that every back end shares. The game never includes this.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct Image {
 int AddImage(Image image);     // the new handle
 const Image* FindImage(int handle);  // null for a bad handle
 void ForgetImages();
+// The decoder behind LoadImageFile, on a PNG in memory; name stands for the
+// file in the stderr line. Handle >= 0, or -1 with one stderr line.
+int LoadImageBytes(const void* bytes, std::size_t size, const char* name);
 
 // A back end may want every call written down (the fake does); null turns it off.
 using TraceFunction = void (*)(const char* line);

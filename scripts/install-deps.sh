@@ -22,7 +22,6 @@ test_packages=(
   libgtest-dev
   libbenchmark-dev               # the benchmark's smoke test
   libmodplug-dev                 # the tune rendered offline in the asset tests
-  libvorbis-dev                  # the Ogg tune of the corpus of broken files
   nlohmann-json3-dev             # the replay runner's JSON
   libx11-dev libxtst-dev xvfb    # the real program in a private X server
   clang libclang-rt-14-dev       # the fuzz targets (libFuzzer)

@@ -2,12 +2,10 @@
 # program run on each of them under Xvfb, and the long soak of the game logic.
 # Included at the end of tests/CMakeLists.txt.
 
-find_package(PNG REQUIRED)
-pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
-
 # The corpus is made from the game's own files at build time, the same bytes every time.
-add_executable(make_corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/make_corpus.cpp)
-target_link_libraries(make_corpus PRIVATE PkgConfig::SDL2 PNG::PNG PkgConfig::VORBISENC)
+add_executable(make_corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/make_corpus.cpp ${PROJECT_SOURCE_DIR}/music/xm_layout.cpp)
+target_include_directories(make_corpus PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(make_corpus PRIVATE PkgConfig::SDL2 PNG::PNG)
 set(VARDOMINE_CORPUS_DIR ${CMAKE_CURRENT_BINARY_DIR}/corpus)
 set(VARDOMINE_GOOD_FILES
   ${PROJECT_SOURCE_DIR}/assets/back.png

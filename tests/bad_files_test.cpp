@@ -1,8 +1,8 @@
 // The real vardomine program on every broken or unusual data file a player's
 // folder may hold, and without a sound device or a display, in one private
 // Xvfb. For each case the game must show the title, play after Space and end
-// with 0 on Esc; a bad file is named once on stderr with what is wrong, a good
-// file of another kind says nothing, and the play screen shows exactly what
+// with 0 on Esc; a bad file, or one of another format, is named once on
+// stderr with what is wrong, a good file says nothing, and the play screen shows exactly what
 // the game's own software screen draws from the pictures that loaded (a
 // picture that failed draws nothing).
 //
@@ -69,7 +69,9 @@ struct Case {
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-// Every file gets these; a JPEG is a good picture of another format, but no tune.
+// Every file gets these; a JPEG is a good picture of another format, refused
+// like anything but PNG, and a WAV a good tune of another format, refused like
+// anything but an XM module.
 std::vector<Case> FileCases() {
   std::vector<Case> cases;
   const char* files[] = {"back.png", "chara.png", "chara2.png", "bgm.ptcop"};
@@ -81,11 +83,11 @@ std::vector<Case> FileCases() {
   };
   for (int f = 0; f < 4; ++f) {
     const bool tune = f == 3;
-    const char* notThisKind = tune ? "not a tune the mixer can play" : "not a PNG, JPEG or BMP picture";
+    const char* notThisKind = tune ? "not an XM module" : "not a PNG picture (the game reads PNG only)";
     add(f, "missing", Setup::Missing, "", "No such file or directory");
     add(f, "empty", Setup::Content, "empty", "the file is empty");
     add(f, "truncated", Setup::Content, "truncated", "truncated");
-    add(f, "jpeg", Setup::Content, "jpeg", tune ? notThisKind : nullptr);
+    add(f, "jpeg", Setup::Content, "jpeg", notThisKind);
     add(f, "text", Setup::Content, "text", notThisKind);
     add(f, "directory", Setup::Directory, "", "Is a directory");
     add(f, "unreadable", Setup::Unreadable, "", "Permission denied");
@@ -99,10 +101,10 @@ std::vector<Case> FileCases() {
       add(f, "larger", Setup::Content, "larger", nullptr);
       add(f, "header_claims_100000x100000", Setup::Content, "huge_header",
           "100000x100000 pixels, larger than the limit");
-      add(f, "pixels_damaged_inside", Setup::Content, "damaged_inside", "Error reading the PNG file");
+      add(f, "pixels_damaged_inside", Setup::Content, "damaged_inside", "not a readable PNG (libpng: IDAT: ");
     } else {
       add(f, "module_without_patterns", Setup::Content, "no_patterns", "the module has no patterns");
-      add(f, "ogg_vorbis", Setup::Content, "ogg", nullptr);
+      add(f, "wave", Setup::Content, "wave", notThisKind);
     }
   }
   return cases;

@@ -10,14 +10,12 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <png.h>
-#include <vorbis/vorbisenc.h>
 #include <zlib.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +24,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "music/xm_layout.h"
 
 namespace {
 
@@ -247,81 +247,44 @@ void WriteJpeg(const std::string& path, Picture& picture) {
 
 // --- Tunes -------------------------------------------------------------------
 
-std::uint32_t Le32(const Bytes& b, std::size_t at) {
-  return static_cast<std::uint32_t>(b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16 | b.at(at + 3) << 24);
-}
-std::uint16_t Le16(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b.at(at) | b.at(at + 1) << 8); }
-
 // The good module with its patterns cut out and its count set to 0; the order
 // list and the instruments stay, so the song plays patterns that do not exist.
 Bytes WithoutPatterns(const Bytes& module) {
-  if (module.size() < 80 || std::memcmp(module.data(), "Extended Module: ", 17) != 0) Fail("the tune is not an XM module");
-  const std::size_t patternsBegin = 60 + Le32(module, 60);
-  const int patterns = Le16(module, 70);
-  std::size_t at = patternsBegin;
-  for (int p = 0; p < patterns; ++p) at += Le32(module, at) + Le16(module, at + 7);
-  Bytes cut(module.begin(), module.begin() + static_cast<std::ptrdiff_t>(patternsBegin));
-  cut[70] = cut[71] = 0;
-  cut.insert(cut.end(), module.begin() + static_cast<std::ptrdiff_t>(at), module.end());
+  xm::Layout layout;
+  if (!xm::HasSignature(module.data(), module.size()) || xm::ReadLayout(module.data(), module.size(), &layout) != nullptr)
+    Fail("the tune is not a whole XM module");
+  Bytes cut(module.begin(), module.begin() + static_cast<std::ptrdiff_t>(layout.patternsBegin));
+  cut[xm::kPatternCountAt] = cut[xm::kPatternCountAt + 1] = 0;
+  cut.insert(cut.end(), module.begin() + static_cast<std::ptrdiff_t>(layout.patternsEnd), module.end());
   return cut;
 }
 
-// Half a second of a quiet 440 Hz tone as Ogg Vorbis: a good tune of another kind.
-Bytes OggTone() {
-  const int rate = 44100;
-  vorbis_info info;
-  vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, 1, rate, 0.1f) != 0) Fail("vorbis encoder refused its settings");
-  vorbis_comment comment;
-  vorbis_comment_init(&comment);
-  vorbis_dsp_state dsp;
-  vorbis_block block;
-  vorbis_analysis_init(&dsp, &info);
-  vorbis_block_init(&dsp, &block);
-  ogg_stream_state stream;
-  ogg_stream_init(&stream, 20240601);
-
+// A tenth of a second of a quiet square wave as a WAV file: a good tune of
+// another kind, which the game does not read.
+Bytes WaveTone() {
+  const std::uint32_t samples = 4410;
   Bytes out;
-  ogg_page page;
-  auto flushPages = [&](bool force) {
-    while (force ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
-      out.insert(out.end(), page.header, page.header + page.header_len);
-      out.insert(out.end(), page.body, page.body + page.body_len);
-    }
+  auto put32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   };
-  ogg_packet header, headerComment, headerCode;
-  vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-  ogg_stream_packetin(&stream, &header);
-  ogg_stream_packetin(&stream, &headerComment);
-  ogg_stream_packetin(&stream, &headerCode);
-  flushPages(true);
-
-  const int samples = rate / 2;
-  for (int done = 0; done <= samples;) {
-    const int chunk = std::min(1024, samples - done);
-    if (chunk > 0) {
-      float** buffer = vorbis_analysis_buffer(&dsp, chunk);
-      for (int i = 0; i < chunk; ++i)
-        buffer[0][i] = 0.2f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 440.0 * (done + i) / rate));
-    }
-    vorbis_analysis_wrote(&dsp, chunk);  // 0 marks the end
-    done += chunk > 0 ? chunk : 1;
-    ogg_packet packet;
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-      vorbis_analysis(&block, nullptr);
-      vorbis_bitrate_addblock(&block);
-      while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-        ogg_stream_packetin(&stream, &packet);
-        flushPages(false);
-      }
-    }
-  }
-  flushPages(true);
-  ogg_stream_clear(&stream);
-  vorbis_block_clear(&block);
-  vorbis_dsp_clear(&dsp);
-  vorbis_comment_clear(&comment);
-  vorbis_info_clear(&info);
+  auto put16 = [&](std::uint16_t v) {
+    for (int i = 0; i < 2; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+  tag("RIFF");
+  put32(36 + samples * 2);
+  tag("WAVE");
+  tag("fmt ");
+  put32(16);
+  put16(1);  // PCM
+  put16(1);  // mono
+  put32(44100);
+  put32(44100 * 2);
+  put16(2);
+  put16(16);
+  tag("data");
+  put32(samples * 2);
+  for (std::uint32_t i = 0; i < samples; ++i) put16(static_cast<std::uint16_t>((i / 50) % 2 ? 3000 : -3000));
   return out;
 }
 
@@ -376,7 +339,7 @@ void WriteTuneKinds(const std::string& assets, const std::string& out, std::uint
   Picture picture = WithoutAlpha(ReadPicture(assets + "/back.png"));
   WriteCommonKinds(dir, good, picture, seed);
   WriteFile(dir + "/no_patterns", WithoutPatterns(good));
-  WriteFile(dir + "/ogg", OggTone());
+  WriteFile(dir + "/wave", WaveTone());
 }
 
 }  // namespace
