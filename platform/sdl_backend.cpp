@@ -99,6 +99,7 @@ void SetIconOfWindow() {
 
 void WaitWhileInactive() {
   while ((!g_focused || g_minimized) && !g_quitRequested && g_window != nullptr) {
+    DropSingleInstanceProbes();
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, 25)) HandleEvent(event);
   }
@@ -208,6 +209,7 @@ int PresentFrame() {
 }
 
 int PumpMessages() {
+  DropSingleInstanceProbes();
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
   WaitWhileInactive();

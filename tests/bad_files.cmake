@@ -33,15 +33,13 @@ add_test(NAME soak_long COMMAND soak_test)
 set_tests_properties(soak_long PROPERTIES ENVIRONMENT "VARDOMINE_SOAK_FRAMES=10000000" LABELS soak TIMEOUT 3600)
 
 # The real program on every case of the corpus, and without a sound device or
-# a display, in one private Xvfb (the harness of the real-window tests).
+# a display, in one private Xvfb (the fixture of the real-window tests).
 add_executable(bad_files_test bad_files_test.cpp)
-target_link_libraries(bad_files_test PRIVATE x11_harness vardomine_fake GTest::gtest)
+target_link_libraries(bad_files_test PRIVATE real_window vardomine_fake)
 target_compile_definitions(bad_files_test PRIVATE
-  VARDOMINE_PROGRAM="$<TARGET_FILE:vardomine>"
   VARDOMINE_ASSETS_DIR="${PROJECT_SOURCE_DIR}/assets"
-  VARDOMINE_CORPUS_DIR="${VARDOMINE_CORPUS_DIR}"
-  VARDOMINE_LSAN_SUPPRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/x11/lsan_suppressions.txt")
-add_dependencies(bad_files_test vardomine corpus)
+  VARDOMINE_CORPUS_DIR="${VARDOMINE_CORPUS_DIR}")
+add_dependencies(bad_files_test corpus)
 # One process for all cases, so they share one X server; each game busy-waits
 # a core and needs held keys seen, so nothing else runs meanwhile.
 add_test(NAME bad_files COMMAND bad_files_test)

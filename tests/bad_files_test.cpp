@@ -8,8 +8,8 @@
 //
 // The broken files are made from the game's own by make_corpus. A file
 // without read permission only stays unread when the game lacks root's
-// right to read anything, so main() gives that right up for every program
-// it starts.
+// right to read anything, so the fixture gives that right up for every
+// program it starts.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
@@ -24,7 +24,6 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -33,19 +32,20 @@
 #include "platform/fake_platform.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
+#include "x11/real_window.h"
 #include "x11/x11_harness.h"
 
-#if !defined(VARDOMINE_PROGRAM) || !defined(VARDOMINE_ASSETS_DIR) || !defined(VARDOMINE_CORPUS_DIR) || \
-    !defined(VARDOMINE_LSAN_SUPPRESSIONS)
-#error "the program, the good files, the corpus and the leak suppressions must be named"
+#if !defined(VARDOMINE_ASSETS_DIR) || !defined(VARDOMINE_CORPUS_DIR)
+#error "the good files and the corpus must be named"
 #endif
 
 namespace {
 
+using realwin::Is640x480;
+using realwin::kEffectMs;
+using realwin::kStartMs;
 using x11h::Image;
 
-constexpr int kStartMs = 10000;  // a sanitized build starts slowly
-constexpr int kEffectMs = 5000;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
 bool g_filesCanBeHidden = true;  // false: a mode-000 file stays readable to the game
@@ -117,8 +117,6 @@ struct Box {
   int left, top, right, bottom;
 };
 
-constexpr Box kTitleNameLine = {110, 40, 110 + 13 * 8, 56};
-constexpr Box kPressSpaceLine = {100, 180, 100 + 15 * 8, 196};
 constexpr Box kTimeLine = {0, 0, 10 * 8 + 1, 17};
 constexpr Box kSky = {0, 20, 320, 150};          // background only: nothing moves there while nobody jumps
 constexpr Box kPlayer = {144, 160, 176, 208};    // the player standing where play starts
@@ -131,10 +129,6 @@ bool HasWhite(const Image& image, const Box& box) {
   return false;
 }
 
-bool Is640x480(const Image& image) { return image.width == 640 && image.height == 480; }
-bool ShowsTitle(const Image& image) {
-  return Is640x480(image) && HasWhite(image, kTitleNameLine) && HasWhite(image, kPressSpaceLine);
-}
 // The title draws nothing in the corner where the TIME line stands, and no
 // picture at all, so white there means play; white elsewhere might be stars.
 bool ShowsPlay(const Image& image) { return Is640x480(image) && HasWhite(image, kTimeLine); }
@@ -207,43 +201,18 @@ void CopyFile(const std::string& from, const std::string& to) {
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
 }
 
-x11h::ProcessOptions GameOptions(const std::string& dir, const std::string& stderrPath) {
-  x11h::ProcessOptions options;
-  options.program = VARDOMINE_PROGRAM;
-  options.workingDirectory = dir;
-  options.stderrPath = stderrPath;
-  const char* lsan = std::getenv("LSAN_OPTIONS");
-  const std::string lsanBefore = lsan != nullptr && *lsan != '\0' ? std::string(lsan) + ":" : "";
-  options.setEnvironment = {
-      {"SDL_AUDIODRIVER", "dummy"},
-      {"LSAN_OPTIONS", lsanBefore + "suppressions=" VARDOMINE_LSAN_SUPPRESSIONS ":print_suppressions=0"}};
-  options.unsetEnvironment = {"DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "AUDIODEV"};
-  return options;
-}
-
-void SetEnvironment(x11h::ProcessOptions& options, const std::string& name, const std::string& value) {
-  for (auto& entry : options.setEnvironment) {
-    if (entry.first == name) {
-      entry.second = value;
-      return;
-    }
-  }
-  options.setEnvironment.push_back({name, value});
-}
-
-class Corpus : public testing::Test {
+class Corpus : public realwin::RealWindowTest {
  protected:
   static void SetUpTestSuite() {
-    server_ = std::make_unique<x11h::XvfbServer>();
-    if (!server_->Start(&serverError_)) return;
-    x_ = std::make_unique<x11h::XSession>();
-    if (!x_->Open(server_->DisplayName())) serverError_ = "cannot open " + server_->DisplayName() + " with XTest";
+    RealWindowTest::SetUpTestSuite();
+    // Root reads any file whatever its mode; the programs started from here
+    // must not, or the unreadable files would be read. What leaves the
+    // bounding set is gone for every program executed after.
+    if (geteuid() == 0) {
+      g_filesCanBeHidden = prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
+                           prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
+    }
   }
-  static void TearDownTestSuite() {
-    x_.reset();
-    server_.reset();
-  }
-  void SetUp() override { ASSERT_EQ(serverError_, "") << "the X server did not start"; }
 
   // A folder with the game's good files, and the case's change to one of them.
   void MakeFolder(const Case& c) {
@@ -271,7 +240,7 @@ class Corpus : public testing::Test {
 
   // Title, Space, the play screen: its first capture, or nullopt (and a failure).
   std::optional<Image> StartPlay(x11h::Process& game, Window* window) {
-    *window = x_->FindWindowShowing("VARDOMINE", game.Pid(), ShowsTitle, kStartMs);
+    *window = FindGameWindow(game);
     if (*window == None) {
       ADD_FAILURE() << "no window titled VARDOMINE shows the title";
       return std::nullopt;
@@ -287,27 +256,10 @@ class Corpus : public testing::Test {
     return play;
   }
 
-  int QuitWithEsc(x11h::Process& game, Window window) {
-    EXPECT_TRUE(x_->Focus(window));
-    EXPECT_TRUE(x_->KeyDown(XK_Escape));
-    const std::optional<int> status = game.WaitForExit(kEffectMs);
-    EXPECT_TRUE(x_->KeyUp(XK_Escape));
-    return status.value_or(-1);
-  }
-
-  std::vector<std::string> StderrLines() const { return x11h::SplitLines(x11h::ReadFile(logs_.File("game.err"))); }
-
-  static std::unique_ptr<x11h::XvfbServer> server_;
-  static std::unique_ptr<x11h::XSession> x_;
-  static std::string serverError_;
+  std::vector<std::string> StderrLines() const { return x11h::SplitLines(Stderr("game.err")); }
 
   x11h::TempDirectory dir_;
-  x11h::TempDirectory logs_;  // beside the game's folder, never inside it
 };
-
-std::unique_ptr<x11h::XvfbServer> Corpus::server_;
-std::unique_ptr<x11h::XSession> Corpus::x_;
-std::string Corpus::serverError_;
 
 class DataFile : public Corpus, public testing::WithParamInterface<Case> {};
 
@@ -315,11 +267,11 @@ TEST_P(DataFile, TitlePlayAndEscWorkAndABadFileIsNamedOnceWithItsFault) {
   const Case& c = GetParam();
   if (c.setup == Setup::Unreadable && !g_filesCanBeHidden) GTEST_SKIP() << "the game can read a mode-000 file here";
   MakeFolder(c);
+  const std::vector<std::string> names = dir_.Names();
 
   x11h::Process game;
   std::string error;
-  x11h::ProcessOptions options = GameOptions(dir_.Path(), logs_.File("game.err"));
-  options.setEnvironment.push_back({"DISPLAY", server_->DisplayName()});
+  x11h::ProcessOptions options = OptionsFor(dir_.Path(), "game.err");
   ASSERT_TRUE(game.Start(options, &error)) << error;
   Window window = None;
   std::optional<Image> play = StartPlay(game, &window);
@@ -343,6 +295,7 @@ TEST_P(DataFile, TitlePlayAndEscWorkAndABadFileIsNamedOnceWithItsFault) {
   if (window != None) {
     EXPECT_EQ(QuitWithEsc(game, window), 0);
   }
+  EXPECT_EQ(dir_.Names(), names) << "the game writes no file";
 
   const std::vector<std::string> lines = StderrLines();
   if (c.reason == nullptr) {
@@ -351,7 +304,7 @@ TEST_P(DataFile, TitlePlayAndEscWorkAndABadFileIsNamedOnceWithItsFault) {
     const std::string named = std::string(std::strcmp(c.file, "bgm.ptcop") == 0 ? "VARDOMINE: cannot load tune "
                                                                                   : "VARDOMINE: cannot load picture ./") +
                               c.file + ": ";
-    ASSERT_EQ(lines.size(), 1u) << "not one line on stderr:\n" << x11h::ReadFile(logs_.File("game.err"));
+    ASSERT_EQ(lines.size(), 1u) << "not one line on stderr:\n" << Stderr("game.err");
     EXPECT_EQ(lines[0].rfind(named, 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find(c.reason, named.size()), std::string::npos) << lines[0];
   }
@@ -376,10 +329,9 @@ TEST_P(NoSound, PlaysSilentlyAndSaysSoOnce) {
   MakeFolder({"", "", Setup::NoFile, "", nullptr});
   x11h::Process game;
   std::string error;
-  x11h::ProcessOptions options = GameOptions(dir_.Path(), logs_.File("game.err"));
-  options.setEnvironment.push_back({"DISPLAY", server_->DisplayName()});
-  SetEnvironment(options, "SDL_AUDIODRIVER", c.driver);
-  if (c.diskFile != nullptr) SetEnvironment(options, "SDL_DISKAUDIOFILE", c.diskFile);
+  x11h::ProcessOptions options = OptionsFor(dir_.Path(), "game.err");
+  realwin::SetEnvironment(options, "SDL_AUDIODRIVER", c.driver);
+  if (c.diskFile != nullptr) realwin::SetEnvironment(options, "SDL_DISKAUDIOFILE", c.diskFile);
   ASSERT_TRUE(game.Start(options, &error)) << error;
   Window window = None;
   EXPECT_TRUE(StartPlay(game, &window).has_value());
@@ -387,7 +339,7 @@ TEST_P(NoSound, PlaysSilentlyAndSaysSoOnce) {
     EXPECT_EQ(QuitWithEsc(game, window), 0);
   }
   const std::vector<std::string> lines = StderrLines();
-  ASSERT_EQ(lines.size(), 1u) << "not one line on stderr:\n" << x11h::ReadFile(logs_.File("game.err"));
+  ASSERT_EQ(lines.size(), 1u) << "not one line on stderr:\n" << Stderr("game.err");
   EXPECT_EQ(lines[0].rfind("VARDOMINE: no sound: ", 0), 0u) << lines[0];
 }
 
@@ -396,9 +348,21 @@ INSTANTIATE_TEST_SUITE_P(Machine, NoSound,
                                          NoSoundCase{"DeviceThatCannotOpen", "disk", "/nonexistent/dir/sound.raw"}),
                          [](const testing::TestParamInfo<NoSoundCase>& info) { return std::string(info.param.name); });
 
+// A display number with neither a server socket nor a lock file.
+std::string UnusedDisplay() {
+  for (int number = 900; number < 1000; ++number) {
+    struct stat info;
+    const std::string n = std::to_string(number);
+    if (stat(("/tmp/.X11-unix/X" + n).c_str(), &info) != 0 && stat(("/tmp/.X" + n + "-lock").c_str(), &info) != 0) {
+      return ":" + n;
+    }
+  }
+  return ":999";
+}
+
 struct NoDisplayCase {
   const char* name;
-  const char* display;  // null: DISPLAY unset
+  bool displaySet;  // false: DISPLAY unset; true: it names a display nobody serves
 };
 void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
 
@@ -406,37 +370,22 @@ class NoDisplay : public Corpus, public testing::WithParamInterface<NoDisplayCas
 
 TEST_P(NoDisplay, EndsWith255AndOneLine) {
   MakeFolder({"", "", Setup::NoFile, "", nullptr});
+  const std::vector<std::string> names = dir_.Names();
   x11h::Process game;
   std::string error;
-  x11h::ProcessOptions options = GameOptions(dir_.Path(), logs_.File("game.err"));
-  if (GetParam().display != nullptr) options.setEnvironment.push_back({"DISPLAY", GetParam().display});
+  x11h::ProcessOptions options = realwin::GameOptions(dir_.Path(), logs_.File("game.err"));
+  if (GetParam().displaySet) realwin::SetEnvironment(options, "DISPLAY", UnusedDisplay());
   ASSERT_TRUE(game.Start(options, &error)) << error;
-  EXPECT_EQ(game.WaitForExit(kStartMs).value_or(-1), 255);
+  EXPECT_EQ(game.WaitForExit(kStartMs).value_or(-1), 255) << "-1: it still runs, with no window to see";
   const std::vector<std::string> lines = StderrLines();
-  ASSERT_EQ(lines.size(), 1u) << "not one line on stderr:\n" << x11h::ReadFile(logs_.File("game.err"));
+  ASSERT_EQ(lines.size(), 1u) << "not one line on stderr:\n" << Stderr("game.err");
   EXPECT_EQ(lines[0].rfind("VARDOMINE: cannot start: ", 0), 0u) << lines[0];
+  EXPECT_EQ(dir_.Names(), names) << "the game writes no file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Machine, NoDisplay,
-                         testing::Values(NoDisplayCase{"DisplayUnset", nullptr},
-                                         NoDisplayCase{"DisplayNobodyServes", ":4077"}),
+                         testing::Values(NoDisplayCase{"DisplayUnset", false},
+                                         NoDisplayCase{"DisplayNobodyServes", true}),
                          [](const testing::TestParamInfo<NoDisplayCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  std::string error;
-  if (!x11h::IsolateAbstractSockets(&error)) {
-    std::fprintf(stderr, "note: running without a network namespace of our own (%s); a copy of the game "
-                         "running elsewhere on this machine will make the tests fail\n", error.c_str());
-  }
-  // Root reads any file whatever its mode; the programs started from here
-  // must not, or the unreadable files would be read. What leaves the bounding
-  // set is gone for every program executed after.
-  if (geteuid() == 0) {
-    g_filesCanBeHidden = prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
-                         prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
-  }
-  return RUN_ALL_TESTS();
-}

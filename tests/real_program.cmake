@@ -6,12 +6,16 @@ add_library(x11_harness STATIC x11/x11_harness.cpp)
 target_include_directories(x11_harness PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(x11_harness PUBLIC PkgConfig::X11_HARNESS PkgConfig::SDL2)
 
-add_executable(real_program_tests real_program_test.cpp)
-target_link_libraries(real_program_tests PRIVATE x11_harness GTest::gtest)
-target_compile_definitions(real_program_tests PRIVATE
+# The one fixture of every real-window suite, and their main().
+add_library(real_window STATIC x11/real_window.cpp)
+target_link_libraries(real_window PUBLIC x11_harness GTest::gtest)
+target_compile_definitions(real_window PUBLIC
   VARDOMINE_PROGRAM="$<TARGET_FILE:vardomine>"
   VARDOMINE_LSAN_SUPPRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/x11/lsan_suppressions.txt")
-add_dependencies(real_program_tests vardomine)
+add_dependencies(real_window vardomine)
+
+add_executable(real_program_tests real_program_test.cpp)
+target_link_libraries(real_program_tests PRIVATE real_window)
 # Each game busy-waits its frames on a whole core, and held keys must be seen
 # by a running frame loop: these run alone.
 gtest_discover_tests(real_program_tests PROPERTIES LABELS real-window RUN_SERIAL TRUE)

@@ -1,44 +1,47 @@
 // The real vardomine program in a real X server: a private Xvfb, real key
 // events through XTest and captures of the window. Every copy of the game
 // runs in a fresh directory of its own, with only the data files a case puts
-// there, and SDL's dummy audio driver.
-//
-// The whole test process lives in a network namespace of its own, so the
-// game's single-instance claim never meets a copy run elsewhere on the machine.
-//
-// Set VARDOMINE_TEST_SHOTS to a directory to keep every capture as a PNG;
-// a failing case keeps its captures in $TMPDIR (or /tmp) in any case.
+// there, and SDL's dummy audio driver. One copy at a time runs for each user:
+// the last cases run copies as a second account too.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "x11/real_window.h"
 #include "x11/x11_harness.h"
-
-#if !defined(VARDOMINE_PROGRAM) || !defined(VARDOMINE_LSAN_SUPPRESSIONS)
-#error "VARDOMINE_PROGRAM must name the vardomine binary, VARDOMINE_LSAN_SUPPRESSIONS its leak suppressions"
-#endif
 
 namespace {
 
+using realwin::Is640x480;
+using realwin::kEffectMs;
+using realwin::kTitle;
+using realwin::ShowsTitle;
 using x11h::Image;
-
-constexpr const char* kTitle = "VARDOMINE";
-constexpr int kStartMs = 10000;  // generous: a sanitized build starts slowly
-constexpr int kEffectMs = 5000;  // for a held key to show, or a copy to end
 
 constexpr std::uint32_t kBlack = 0x000000;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
@@ -90,8 +93,6 @@ std::optional<Box> WhiteBounds(const Image& image, const Box& area) {
 }
 
 bool HasWhite(const Image& image, const Box& area) { return WhiteBounds(image, area).has_value(); }
-
-bool Is640x480(const Image& image) { return image.width == 640 && image.height == 480; }
 
 // Each screen pixel is a sharp 2x2 block of the window.
 std::string FirstBlurredBlock(const Image& image) {
@@ -150,10 +151,6 @@ void ExpectLineAt(const Image& image, const TextLine& line) {
   EXPECT_GT(white->right, box.right - 16);
 }
 
-bool ShowsTitle(const Image& image) {
-  return Is640x480(image) && HasWhite(image, kTitleLines[0].InWindow()) && HasWhite(image, kTitleLines[5].InWindow());
-}
-
 // The background fills the screen (the centre is not black), or with no
 // background the title is gone and the TIME line is up.
 bool ShowsPlayOver(std::uint32_t background, const Image& image) {
@@ -161,66 +158,8 @@ bool ShowsPlayOver(std::uint32_t background, const Image& image) {
   return image.At(320, 240) == background && HasWhite(image, kTimeBox);
 }
 
-// How every copy of the game is run: in dir, with no sound device, with the
-// X11 video driver, and (in a sanitized build) without the system libraries'
-// own leaks.
-x11h::ProcessOptions GameOptions(const x11h::TempDirectory& dir, const std::string& stderrPath) {
-  x11h::ProcessOptions options;
-  options.program = VARDOMINE_PROGRAM;
-  options.workingDirectory = dir.Path();
-  options.stderrPath = stderrPath;
-  const char* lsan = std::getenv("LSAN_OPTIONS");
-  const std::string lsanBefore = lsan != nullptr && *lsan != '\0' ? std::string(lsan) + ":" : "";
-  options.setEnvironment = {
-      {"SDL_AUDIODRIVER", "dummy"},
-      {"LSAN_OPTIONS", lsanBefore + "suppressions=" VARDOMINE_LSAN_SUPPRESSIONS ":print_suppressions=0"}};
-  options.unsetEnvironment = {"DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
-  return options;
-}
-
-class RealProgram : public testing::Test {
+class RealProgram : public realwin::RealWindowTest {
  protected:
-  static void SetUpTestSuite() {
-    server_ = std::make_unique<x11h::XvfbServer>();
-    if (!server_->Start(&serverError_)) return;
-    x_ = std::make_unique<x11h::XSession>();
-    if (!x_->Open(server_->DisplayName())) serverError_ = "cannot open " + server_->DisplayName() + " with XTest";
-  }
-
-  static void TearDownTestSuite() {
-    x_.reset();
-    server_.reset();
-  }
-
-  void SetUp() override { ASSERT_EQ(serverError_, "") << "the X server did not start"; }
-
-  // A failing case keeps its captures where they outlive the test.
-  void TearDown() override {
-    if (!HasFailure()) return;
-    const char* base = std::getenv("TMPDIR");
-    const std::string dir = base != nullptr && *base != '\0' ? base : "/tmp";
-    for (const std::string& path : shots_) {
-      const std::string kept = dir + "/real_program_" + path.substr(path.rfind('/') + 1);
-      std::error_code error;
-      std::filesystem::copy_file(path, kept, std::filesystem::copy_options::overwrite_existing, error);
-      if (!error) std::fprintf(stderr, "capture kept: %s\n", kept.c_str());
-    }
-  }
-
-  // Starts the game in dir; its stderr goes to a file beside, never inside, dir.
-  void StartGame(x11h::Process& game, const x11h::TempDirectory& dir, const std::string& stderrName) {
-    x11h::ProcessOptions options = GameOptions(dir, logs_.File(stderrName));
-    options.setEnvironment.push_back({"DISPLAY", server_->DisplayName()});
-    std::string error;
-    ASSERT_TRUE(game.Start(options, &error)) << error;
-  }
-
-  // The game's window once it shows the title: SDL maps a first window and
-  // replaces it when the renderer starts, and only the second shows frames.
-  Window FindGameWindow(const x11h::Process& game) {
-    return x_->FindWindowShowing(kTitle, game.Pid(), ShowsTitle, kStartMs);
-  }
-
   // Waits for the window to show what done() looks for, and keeps the capture
   // for looking at.
   Image WaitForScreen(Window window, const std::function<bool(const Image&)>& done, const std::string& name) {
@@ -242,37 +181,7 @@ class RealProgram : public testing::Test {
     EXPECT_TRUE(x_->KeyUp(key));
     return shot;
   }
-
-  // Holds Esc until the game ends; its exit status, or -1 if it went on.
-  int QuitWithEsc(x11h::Process& game, Window window) {
-    EXPECT_TRUE(x_->Focus(window));
-    EXPECT_TRUE(x_->KeyDown(XK_Escape));
-    const std::optional<int> status = game.WaitForExit(kEffectMs);
-    EXPECT_TRUE(x_->KeyUp(XK_Escape));
-    return status.value_or(-1);
-  }
-
-  std::string Stderr(const std::string& name) const { return x11h::ReadFile(logs_.File(name)); }
-
-  void Keep(const Image& image, const std::string& name) {
-    const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
-    const char* wanted = std::getenv("VARDOMINE_TEST_SHOTS");
-    const std::string dir = wanted != nullptr && *wanted != '\0' ? wanted : logs_.Path();
-    const std::string path = dir + "/" + test + "_" + name + ".png";
-    if (x11h::SavePng(image, path)) shots_.push_back(path);
-  }
-
-  static std::unique_ptr<x11h::XvfbServer> server_;
-  static std::unique_ptr<x11h::XSession> x_;
-  static std::string serverError_;
-
-  x11h::TempDirectory logs_;
-  std::vector<std::string> shots_;
 };
-
-std::unique_ptr<x11h::XvfbServer> RealProgram::server_;
-std::unique_ptr<x11h::XSession> RealProgram::x_;
-std::string RealProgram::serverError_;
 
 // The fixture background: the night colour with one marker pixel.
 void WriteBackground(const x11h::TempDirectory& dir) {
@@ -284,7 +193,7 @@ void WriteBackground(const x11h::TempDirectory& dir) {
 TEST_F(RealProgram, WindowIsFoundByTitleWithAFixed640x480ClientArea) {
   x11h::TempDirectory dir;
   x11h::Process game;
-  ASSERT_NO_FATAL_FAILURE(StartGame(game, dir, "game.err"));
+  ASSERT_NO_FATAL_FAILURE(StartGame(game, dir.Path(), "game.err"));
   const Window window = FindGameWindow(game);
   ASSERT_NE(window, None) << "no viewable window titled " << kTitle << " shows the title";
 
@@ -309,7 +218,7 @@ TEST_F(RealProgram, WindowIsFoundByTitleWithAFixed640x480ClientArea) {
 TEST_F(RealProgram, TitleShowsItsTextsInSharpWhiteAndRightShiftSwitchesToScoreAttack) {
   x11h::TempDirectory dir;
   x11h::Process game;
-  ASSERT_NO_FATAL_FAILURE(StartGame(game, dir, "game.err"));
+  ASSERT_NO_FATAL_FAILURE(StartGame(game, dir.Path(), "game.err"));
   const Window window = FindGameWindow(game);
   ASSERT_NE(window, None);
 
@@ -351,7 +260,7 @@ TEST_F(RealProgram, SpaceStartsPlayOnTheBackgroundWithTheTimeLineAndEscEndsWithS
   x11h::TempDirectory dir;
   ASSERT_NO_FATAL_FAILURE(WriteBackground(dir));
   x11h::Process game;
-  ASSERT_NO_FATAL_FAILURE(StartGame(game, dir, "game.err"));
+  ASSERT_NO_FATAL_FAILURE(StartGame(game, dir.Path(), "game.err"));
   const Window window = FindGameWindow(game);
   ASSERT_NE(window, None);
   WaitForScreen(window, ShowsTitle, "title");
@@ -379,12 +288,12 @@ TEST_F(RealProgram, SpaceStartsPlayOnTheBackgroundWithTheTimeLineAndEscEndsWithS
 TEST_F(RealProgram, ASecondCopyEndsAtOnceWithStatus255AndOneLine) {
   x11h::TempDirectory dir;
   x11h::Process first;
-  ASSERT_NO_FATAL_FAILURE(StartGame(first, dir, "first.err"));
+  ASSERT_NO_FATAL_FAILURE(StartGame(first, dir.Path(), "first.err"));
   const Window window = FindGameWindow(first);
   ASSERT_NE(window, None);
 
   x11h::Process second;
-  ASSERT_NO_FATAL_FAILURE(StartGame(second, dir, "second.err"));
+  ASSERT_NO_FATAL_FAILURE(StartGame(second, dir.Path(), "second.err"));
   const std::optional<int> status = second.WaitForExit(kEffectMs);
   ASSERT_TRUE(status.has_value()) << "the second copy is still running";
   EXPECT_EQ(*status, 255);
@@ -401,13 +310,13 @@ TEST_F(RealProgram, ASecondCopyEndsAtOnceWithStatus255AndOneLine) {
 TEST_F(RealProgram, ACopyKilledWithSigkillLeavesNothingThatStopsTheNext) {
   x11h::TempDirectory dir;
   x11h::Process killed;
-  ASSERT_NO_FATAL_FAILURE(StartGame(killed, dir, "killed.err"));
+  ASSERT_NO_FATAL_FAILURE(StartGame(killed, dir.Path(), "killed.err"));
   ASSERT_NE(FindGameWindow(killed), None);
   killed.Signal(SIGKILL);
   EXPECT_EQ(killed.WaitForExit(kEffectMs), std::optional<int>(128 + SIGKILL));
 
   x11h::Process next;
-  ASSERT_NO_FATAL_FAILURE(StartGame(next, dir, "next.err"));
+  ASSERT_NO_FATAL_FAILURE(StartGame(next, dir.Path(), "next.err"));
   const Window window = FindGameWindow(next);
   ASSERT_NE(window, None) << "the next copy opened no window; it said: " << Stderr("next.err");
   WaitForScreen(window, ShowsTitle, "title");
@@ -415,80 +324,221 @@ TEST_F(RealProgram, ACopyKilledWithSigkillLeavesNothingThatStopsTheNext) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{}) << "nothing is left behind";
 }
 
-TEST_F(RealProgram, WithoutDataFilesItStartsPlaysQuitsAndNamesEachMissingFile) {
-  x11h::TempDirectory dir;
-  x11h::Process game;
-  ASSERT_NO_FATAL_FAILURE(StartGame(game, dir, "game.err"));
-  const Window window = FindGameWindow(game);
-  ASSERT_NE(window, None);
-  const Image title = WaitForScreen(window, ShowsTitle, "title");
-  EXPECT_TRUE(ShowsTitle(title));
+// ---- One copy per user -----------------------------------------------------
+//
+// Every account on a machine shares one namespace of abstract socket names,
+// where the game's claim lives. Another user's copy must not stop ours, nor
+// must another account that holds the very name ours would take; a second
+// copy of our own still ends at once.
 
-  // No background: play is black but for the TIME line.
-  const Image play = HoldKeyUntil(
-      window, XK_space, [](const Image& image) { return ShowsPlayOver(kBlack, image); }, "play");
-  ASSERT_TRUE(ShowsPlayOver(kBlack, play)) << "no play scene after Space";
-  EXPECT_EQ(FirstStrayPixel(play, {kTimeBox}, kBlack), "");
-  // Play goes on for a while with nothing to draw and no tune.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_TRUE(game.Running()) << "play goes on without its files";
+// The second account, made when missing: a system account without a home.
+constexpr const char* kOtherAccount = "vardomine-test";
 
-  EXPECT_EQ(QuitWithEsc(game, window), 0);
-  const std::string said = Stderr("game.err");
-  for (const char* name : {"back.png", "chara.png", "chara2.png", "bgm.ptcop"}) {
-    EXPECT_NE(said.find(name), std::string::npos) << name << " is not named in:\n" << said;
-  }
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{}) << "the game writes no file";
+// The claim's name as /proc/net/unix shows it, "@<title>.<uid>.<number>".
+std::string ClaimName(uid_t uid, int number) {
+  return std::string("@") + kTitle + "." + std::to_string(uid) + "." + std::to_string(number);
 }
 
-// A display number with neither a server socket nor a lock file.
-std::string UnusedDisplay() {
-  for (int number = 900; number < 1000; ++number) {
-    struct stat info;
-    const std::string n = std::to_string(number);
-    if (stat(("/tmp/.X11-unix/X" + n).c_str(), &info) != 0 && stat(("/tmp/.X" + n + "-lock").c_str(), &info) != 0) {
-      return ":" + n;
+// The claims held in this process's network namespace, which only the
+// copies started from here share.
+std::set<std::string> ClaimNames() {
+  std::set<std::string> names;
+  for (const std::string& line : x11h::SplitLines(x11h::ReadFile("/proc/net/unix"))) {
+    const std::size_t at = line.find(std::string(" @") + kTitle + ".");
+    if (at != std::string::npos) names.insert(line.substr(at + 1));
+  }
+  return names;
+}
+
+// How another account may hold one of our names.
+enum class Squat { BoundOnly, Listening, ListeningWithAFullQueue };
+
+// A child process that holds an abstract name as another account until it is
+// killed, or its parent ends.
+class Squatter {
+ public:
+  Squatter() = default;
+  ~Squatter() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  Squatter(const Squatter&) = delete;
+  Squatter& operator=(const Squatter&) = delete;
+
+  // True once the child holds the name; false and a reason otherwise.
+  bool Start(const x11h::Account& account, const std::string& shownName, Squat how, std::string* error) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    // /proc/net/unix shows the leading NUL as '@'.
+    std::memcpy(address.sun_path + 1, shownName.data() + 1, shownName.size() - 1);
+    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + shownName.size());
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return Fail(error, "pipe", errno);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      int failure = 0;
+      if (setgroups(0, nullptr) != 0 || setresgid(account.gid, account.gid, account.gid) != 0 ||
+          setresuid(account.uid, account.uid, account.uid) != 0) {
+        failure = errno;
+      }
+      const int fd = failure == 0 ? socket(AF_UNIX, SOCK_STREAM, 0) : -1;
+      if (failure == 0 && (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0)) failure = errno;
+      if (failure == 0 && how != Squat::BoundOnly && listen(fd, 0) != 0) failure = errno;
+      // With a backlog of 0 one waiting connection fills the queue.
+      if (failure == 0 && how == Squat::ListeningWithAFullQueue) {
+        const int filler = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (filler < 0 || connect(filler, reinterpret_cast<const sockaddr*>(&address), size) != 0) failure = errno;
+      }
+      if (write(ready[1], &failure, sizeof failure) < 0) _exit(1);
+      if (failure != 0) _exit(1);
+      for (;;) pause();
     }
+    close(ready[1]);
+    if (pid_ < 0) {
+      close(ready[0]);
+      return Fail(error, "fork", errno);
+    }
+    int failure = -1;
+    pollfd poller{ready[0], POLLIN, 0};
+    const bool answered = poll(&poller, 1, realwin::kEffectMs) == 1 &&
+                          read(ready[0], &failure, sizeof failure) == static_cast<ssize_t>(sizeof failure);
+    close(ready[0]);
+    if (!answered) return Fail(error, "the squatter said nothing", 0);
+    return failure == 0 || Fail(error, "the squatter", failure);
   }
-  return ":999";
+
+ private:
+  static bool Fail(std::string* error, const std::string& what, int number) {
+    *error = number == 0 ? what : what + ": " + std::strerror(number);
+    return false;
+  }
+
+  pid_t pid_ = -1;
+};
+
+class OneCopyPerUser : public RealProgram {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(RealProgram::SetUp());
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run copies of the game as a second account";
+    ASSERT_NO_FATAL_FAILURE(FindOrMakeAccount());
+    // The other account cannot reach into our build tree, nor into our
+    // temporary folders: it runs copies of the program and its leak
+    // suppressions from a folder it can read.
+    chmod(shared_.Path().c_str(), 0755);
+    const auto copy = std::filesystem::copy_options::overwrite_existing;
+    std::filesystem::copy_file(VARDOMINE_PROGRAM, shared_.File("vardomine"), copy);
+    std::filesystem::copy_file(VARDOMINE_LSAN_SUPPRESSIONS, shared_.File("lsan_suppressions.txt"), copy);
+  }
+
+  // How a copy runs as the other account; its folder is opened up to it.
+  x11h::ProcessOptions OtherOptions(const x11h::TempDirectory& dir, const std::string& stderrName) {
+    chmod(dir.Path().c_str(), 0755);
+    x11h::ProcessOptions options = OptionsFor(dir.Path(), stderrName);
+    options.program = shared_.File("vardomine");
+    for (auto& [name, value] : options.setEnvironment) {
+      const std::size_t at = name == "LSAN_OPTIONS" ? value.find(VARDOMINE_LSAN_SUPPRESSIONS) : std::string::npos;
+      if (at != std::string::npos) {
+        value.replace(at, std::strlen(VARDOMINE_LSAN_SUPPRESSIONS), shared_.File("lsan_suppressions.txt"));
+      }
+    }
+    options.account = other_;
+    return options;
+  }
+
+  void FindOrMakeAccount() {
+    if (!LookUp()) {
+      x11h::ProcessOptions options;
+      options.program = "/usr/sbin/useradd";
+      options.arguments = {"--system", "--user-group", "--no-create-home", "--shell", "/usr/sbin/nologin",
+                           kOtherAccount};
+      options.stderrPath = shared_.File("useradd.err");
+      x11h::Process useradd;
+      std::string error;
+      ASSERT_TRUE(useradd.Start(options, &error)) << error;
+      ASSERT_EQ(useradd.WaitForExit(kEffectMs), std::optional<int>(0)) << x11h::ReadFile(shared_.File("useradd.err"));
+      ASSERT_TRUE(LookUp()) << "useradd made no account " << kOtherAccount;
+    }
+    ASSERT_NE(other_.uid, geteuid());
+  }
+
+  bool LookUp() {
+    const passwd* entry = getpwnam(kOtherAccount);
+    if (entry == nullptr) return false;
+    other_ = {entry->pw_uid, entry->pw_gid};
+    return true;
+  }
+
+  x11h::Account other_;
+  x11h::TempDirectory shared_;
+};
+
+TEST_F(OneCopyPerUser, AnotherUsersRunningCopyDoesNotStopMineAndEachClaimIsNamedForItsUser) {
+  x11h::TempDirectory theirDir;
+  x11h::Process theirs;
+  ASSERT_NO_FATAL_FAILURE(StartGame(theirs, OtherOptions(theirDir, "theirs.err")));
+  const Window theirWindow = FindGameWindow(theirs);
+  ASSERT_NE(theirWindow, None) << "the other account's copy did not start: " << Stderr("theirs.err");
+
+  x11h::TempDirectory dir;
+  x11h::Process mine;
+  ASSERT_NO_FATAL_FAILURE(StartGame(mine, dir.Path(), "mine.err"));
+  const Window myWindow = FindGameWindow(mine);
+  ASSERT_NE(myWindow, None) << "my copy did not start; it said: " << Stderr("mine.err");
+  EXPECT_EQ(ClaimNames(), (std::set<std::string>{ClaimName(other_.uid, 0), ClaimName(geteuid(), 0)}));
+
+  EXPECT_EQ(QuitWithEsc(mine, myWindow), 0);
+  EXPECT_EQ(QuitWithEsc(theirs, theirWindow), 0);
 }
 
-TEST(RealProgramWithoutDisplay, EndsWithStatus255AndOneLine) {
+TEST_F(OneCopyPerUser, AnotherAccountHoldingMyNameNeitherStopsMeNorCountsAsACopy) {
   struct Case {
     const char* name;
-    std::vector<std::pair<std::string, std::string>> set;
+    Squat how;
   };
   const Case cases[] = {
-      {"DISPLAY unset", {}},
-      {"DISPLAY names no server", {{"DISPLAY", UnusedDisplay()}}},
+      {"bound without listening", Squat::BoundOnly},
+      {"listening", Squat::Listening},
+      {"listening with a full queue", Squat::ListeningWithAFullQueue},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    x11h::TempDirectory dir;
-    x11h::TempDirectory logs;
-    x11h::ProcessOptions options = GameOptions(dir, logs.File("game.err"));
-    options.setEnvironment.insert(options.setEnvironment.end(), c.set.begin(), c.set.end());
-    // A valid runtime directory keeps the Wayland client library from
-    // complaining about the environment on the game's stderr.
-    options.setEnvironment.push_back({"XDG_RUNTIME_DIR", logs.Path()});
-    x11h::Process game;
+    Squatter squatter;
     std::string error;
-    ASSERT_TRUE(game.Start(options, &error)) << error;
-    EXPECT_EQ(game.WaitForExit(kEffectMs), std::optional<int>(255)) << "nullopt: it still runs, with no window to see";
-    const std::string said = x11h::ReadFile(logs.File("game.err"));
-    EXPECT_EQ(x11h::SplitLines(said).size(), 1u) << said;
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{});
+    ASSERT_TRUE(squatter.Start(other_, ClaimName(geteuid(), 0), c.how, &error)) << error;
+
+    x11h::TempDirectory dir;
+    x11h::Process mine;
+    ASSERT_NO_FATAL_FAILURE(StartGame(mine, dir.Path(), "mine.err"));
+    const Window window = FindGameWindow(mine);
+    ASSERT_NE(window, None) << "my copy did not start; it said: " << Stderr("mine.err");
+
+    // My claim holds on the next number: a second copy of mine is refused.
+    x11h::Process second;
+    ASSERT_NO_FATAL_FAILURE(StartGame(second, dir.Path(), "second.err"));
+    EXPECT_EQ(second.WaitForExit(kEffectMs), std::optional<int>(255)) << "nullopt: my second copy runs";
+    EXPECT_EQ(QuitWithEsc(mine, window), 0);
   }
+}
+
+// Each copy that asks leaves a connection queued at the running copy, more
+// than its queue holds; the running copy still answers every one.
+TEST_F(RealProgram, ARunningCopyRefusesEverySecondCopyHoweverMany) {
+  x11h::TempDirectory dir;
+  x11h::Process first;
+  ASSERT_NO_FATAL_FAILURE(StartGame(first, dir.Path(), "first.err"));
+  const Window window = FindGameWindow(first);
+  ASSERT_NE(window, None);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    SCOPED_TRACE("second copy " + std::to_string(attempt));
+    x11h::Process second;
+    ASSERT_NO_FATAL_FAILURE(StartGame(second, dir.Path(), "second.err"));
+    ASSERT_EQ(second.WaitForExit(kEffectMs), std::optional<int>(255)) << "nullopt: it runs beside the first";
+  }
+  EXPECT_EQ(QuitWithEsc(first, window), 0);
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  std::string error;
-  if (!x11h::IsolateAbstractSockets(&error)) {
-    std::fprintf(stderr, "note: running without a network namespace of our own (%s); a copy of the game "
-                         "running elsewhere on this machine will make the tests fail\n", error.c_str());
-  }
-  return RUN_ALL_TESTS();
-}

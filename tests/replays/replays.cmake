@@ -67,14 +67,12 @@ vardomine_replay_rejects(NAME screenshot_past_the_end TEXT "5" ARGS --screenshot
                          EXPECT "screenshot frame 5 is past the script's last frame \\(4\\)")
 
 # The real program in a real X server against the runner: the same title
-# screen. Needs the X11 harness of the real-window tests.
+# screen. Needs the fixture of the real-window tests.
 add_executable(same_title_tests tests/replays/same_title_test.cpp)
-target_link_libraries(same_title_tests PRIVATE x11_harness vardomine_golden GTest::gtest)
+target_link_libraries(same_title_tests PRIVATE real_window vardomine_golden)
 target_compile_definitions(same_title_tests PRIVATE
-  VARDOMINE_PROGRAM="$<TARGET_FILE:vardomine>"
   VARDOMINE_REPLAY="$<TARGET_FILE:replay>"
-  VARDOMINE_ASSETS="${PROJECT_SOURCE_DIR}/assets"
-  VARDOMINE_LSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tests/x11/lsan_suppressions.txt")
-add_dependencies(same_title_tests vardomine replay)
+  VARDOMINE_ASSETS="${PROJECT_SOURCE_DIR}/assets")
+add_dependencies(same_title_tests replay)
 # The game busy-waits its frames on a whole core: run alone.
 gtest_discover_tests(same_title_tests PROPERTIES LABELS real-window RUN_SERIAL TRUE)

@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -336,6 +337,7 @@ bool Process::Start(const ProcessOptions& options, std::string* error) {
   const char* directory = options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
   const char* stderrPath = options.stderrPath.empty() ? nullptr : options.stderrPath.c_str();
   const char* stdoutPath = options.stdoutPath.empty() ? "/dev/null" : options.stdoutPath.c_str();
+  const std::optional<Account> account = options.account;
 
   // The child reports a failed exec through this pipe; a successful exec closes it.
   int report[2];
@@ -351,6 +353,12 @@ bool Process::Start(const ProcessOptions& options, std::string* error) {
     if (failure == 0) {
       RedirectInChild(STDOUT_FILENO, stdoutPath);
       RedirectInChild(STDERR_FILENO, stderrPath);
+      if (account && (setgroups(0, nullptr) != 0 || setresgid(account->gid, account->gid, account->gid) != 0 ||
+                      setresuid(account->uid, account->uid, account->uid) != 0)) {
+        failure = errno;
+      }
+    }
+    if (failure == 0) {
       execvpe(argv.pointers[0], argv.pointers.data(), envp.pointers.data());
       failure = errno;
     }

@@ -102,6 +102,12 @@ class XvfbServer {
 
 // ---- Processes -------------------------------------------------------------
 
+// A user and group to run a process as.
+struct Account {
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
 struct ProcessOptions {
   std::string program;                  // a path, or a name looked up in PATH
   std::vector<std::string> arguments;   // not counting argv[0]
@@ -110,6 +116,9 @@ struct ProcessOptions {
   std::vector<std::string> unsetEnvironment;                        // removed from ours
   std::string stderrPath;               // "" keeps ours; otherwise truncated and written
   std::string stdoutPath;               // "" means /dev/null
+  // Run as this account with no supplementary groups (needs root); nullopt
+  // keeps ours. Both output files are opened before the switch.
+  std::optional<Account> account;
 };
 
 // One child process. The destructor kills (SIGKILL) and reaps it if it still runs.

@@ -1,0 +1,154 @@
+#include "x11/real_window.h"
+
+#include <X11/keysym.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#if !defined(VARDOMINE_PROGRAM) || !defined(VARDOMINE_LSAN_SUPPRESSIONS)
+#error "VARDOMINE_PROGRAM must name the vardomine binary, VARDOMINE_LSAN_SUPPRESSIONS its leak suppressions"
+#endif
+
+namespace realwin {
+
+namespace {
+
+// White anywhere in the window rectangle, right and bottom exclusive.
+bool HasWhite(const x11h::Image& image, int left, int top, int right, int bottom) {
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      if (image.At(x, y) == 0xFFFFFF) return true;
+  return false;
+}
+
+std::string TempBase() {
+  const char* base = std::getenv("TMPDIR");
+  return base != nullptr && *base != '\0' ? base : "/tmp";
+}
+
+// "Suite.Case/param" as one file name.
+std::string CurrentTestName() {
+  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return name;
+}
+
+}  // namespace
+
+bool Is640x480(const x11h::Image& image) { return image.width == 640 && image.height == 480; }
+
+bool ShowsTitle(const x11h::Image& image) {
+  // "- VARDOMINE -" at screen (110, 40) and "Press Space Key" at (100, 180),
+  // each screen pixel a 2x2 block of the window.
+  return Is640x480(image) && HasWhite(image, 220, 80, 220 + 2 * 13 * 8, 112) &&
+         HasWhite(image, 200, 360, 200 + 2 * 15 * 8, 392);
+}
+
+x11h::ProcessOptions GameOptions(const std::string& dir, const std::string& stderrPath) {
+  x11h::ProcessOptions options;
+  options.program = VARDOMINE_PROGRAM;
+  options.workingDirectory = dir;
+  options.stderrPath = stderrPath;
+  const char* lsan = std::getenv("LSAN_OPTIONS");
+  const std::string lsanBefore = lsan != nullptr && *lsan != '\0' ? std::string(lsan) + ":" : "";
+  options.setEnvironment = {
+      {"SDL_AUDIODRIVER", "dummy"},
+      {"LSAN_OPTIONS", lsanBefore + "suppressions=" VARDOMINE_LSAN_SUPPRESSIONS ":print_suppressions=0"}};
+  options.unsetEnvironment = {"DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "AUDIODEV"};
+  return options;
+}
+
+void SetEnvironment(x11h::ProcessOptions& options, const std::string& name, const std::string& value) {
+  for (auto& entry : options.setEnvironment) {
+    if (entry.first == name) {
+      entry.second = value;
+      return;
+    }
+  }
+  options.setEnvironment.push_back({name, value});
+}
+
+std::unique_ptr<x11h::XvfbServer> RealWindowTest::server_;
+std::unique_ptr<x11h::XSession> RealWindowTest::x_;
+std::string RealWindowTest::serverError_;
+
+void RealWindowTest::SetUpTestSuite() {
+  serverError_.clear();
+  server_ = std::make_unique<x11h::XvfbServer>();
+  if (!server_->Start(&serverError_)) return;
+  x_ = std::make_unique<x11h::XSession>();
+  if (!x_->Open(server_->DisplayName())) serverError_ = "cannot open " + server_->DisplayName() + " with XTest";
+}
+
+void RealWindowTest::TearDownTestSuite() {
+  x_.reset();
+  server_.reset();
+}
+
+void RealWindowTest::SetUp() { ASSERT_EQ(serverError_, "") << "the X server did not start"; }
+
+void RealWindowTest::TearDown() {
+  if (!HasFailure()) return;
+  for (const std::string& path : shots_) {
+    const std::string kept = TempBase() + "/" + path.substr(path.rfind('/') + 1);
+    std::error_code error;
+    std::filesystem::copy_file(path, kept, std::filesystem::copy_options::overwrite_existing, error);
+    if (!error) std::fprintf(stderr, "capture kept: %s\n", kept.c_str());
+  }
+}
+
+x11h::ProcessOptions RealWindowTest::OptionsFor(const std::string& dir, const std::string& stderrName) const {
+  x11h::ProcessOptions options = GameOptions(dir, logs_.File(stderrName));
+  SetEnvironment(options, "DISPLAY", server_->DisplayName());
+  return options;
+}
+
+void RealWindowTest::StartGame(x11h::Process& game, const x11h::ProcessOptions& options) {
+  std::string error;
+  ASSERT_TRUE(game.Start(options, &error)) << error;
+}
+
+void RealWindowTest::StartGame(x11h::Process& game, const std::string& dir, const std::string& stderrName) {
+  StartGame(game, OptionsFor(dir, stderrName));
+}
+
+Window RealWindowTest::FindGameWindow(const x11h::Process& game) {
+  return x_->FindWindowShowing(kTitle, game.Pid(), ShowsTitle, kStartMs);
+}
+
+int RealWindowTest::QuitWithEsc(x11h::Process& game, Window window) {
+  EXPECT_TRUE(x_->Focus(window));
+  EXPECT_TRUE(x_->KeyDown(XK_Escape));
+  const std::optional<int> status = game.WaitForExit(kEffectMs);
+  EXPECT_TRUE(x_->KeyUp(XK_Escape));
+  return status.value_or(-1);
+}
+
+std::string RealWindowTest::Stderr(const std::string& stderrName) const {
+  return x11h::ReadFile(logs_.File(stderrName));
+}
+
+void RealWindowTest::Keep(const x11h::Image& image, const std::string& name) {
+  const char* wanted = std::getenv("VARDOMINE_TEST_SHOTS");
+  const std::string dir = wanted != nullptr && *wanted != '\0' ? wanted : logs_.Path();
+  const std::string path = dir + "/" + CurrentTestName() + "_" + name + ".png";
+  if (x11h::SavePng(image, path)) shots_.push_back(path);
+}
+
+}  // namespace realwin
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  std::string error;
+  if (!x11h::IsolateAbstractSockets(&error)) {
+    std::fprintf(stderr,
+                 "note: running without a network namespace of our own (%s); a copy of the game running "
+                 "elsewhere on this machine will make the tests fail\n",
+                 error.c_str());
+  }
+  return RUN_ALL_TESTS();
+}

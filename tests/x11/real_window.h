@@ -1,0 +1,69 @@
+// The fixture of every test that runs the real vardomine program in a real
+// window: one private Xvfb per test suite, how each copy of the game is run,
+// finding its window, quitting with Esc, and keeping the captures of a case
+// that fails. The library that holds it also holds main(), which moves the
+// whole test process into a network namespace of its own first, so the game's
+// single-instance claim never meets a copy run elsewhere on the machine.
+//
+// Set VARDOMINE_TEST_SHOTS to a directory to keep every capture taken with
+// Keep as a PNG; a failing case keeps its captures in $TMPDIR (or /tmp).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "x11/x11_harness.h"
+
+namespace realwin {
+
+constexpr const char* kTitle = "VARDOMINE";
+constexpr int kStartMs = 10000;  // generous: a sanitized build starts slowly
+constexpr int kEffectMs = 5000;  // for a held key to show, or a copy to end
+
+bool Is640x480(const x11h::Image& image);
+// The title scene is up: white in its first line and in "Press Space Key".
+bool ShowsTitle(const x11h::Image& image);
+
+// How every copy of the game is run: in dir, its stderr written to
+// stderrPath, with SDL's dummy audio driver, with no display (set DISPLAY to
+// give one), and in a sanitized build without the system libraries' own leaks.
+x11h::ProcessOptions GameOptions(const std::string& dir, const std::string& stderrPath);
+// Sets a variable of the options' environment, replacing one set before.
+void SetEnvironment(x11h::ProcessOptions& options, const std::string& name, const std::string& value);
+
+class RealWindowTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  // GameOptions on our display, the stderr going to Stderr(stderrName).
+  x11h::ProcessOptions OptionsFor(const std::string& dir, const std::string& stderrName) const;
+  // Starts the game; a fatal failure when it cannot be run.
+  void StartGame(x11h::Process& game, const x11h::ProcessOptions& options);
+  void StartGame(x11h::Process& game, const std::string& dir, const std::string& stderrName);
+  // The game's window once it shows the title: SDL maps a first window and
+  // replaces it when the renderer starts, and only the second shows frames.
+  // None after kStartMs.
+  Window FindGameWindow(const x11h::Process& game);
+  // Holds Esc until the game ends; its exit status, or -1 if it went on.
+  int QuitWithEsc(x11h::Process& game, Window window);
+  // What the game started with that stderrName wrote on stderr.
+  std::string Stderr(const std::string& stderrName) const;
+  // Saves the capture as <test>_<name>.png, kept when the case fails.
+  void Keep(const x11h::Image& image, const std::string& name);
+
+  static std::unique_ptr<x11h::XvfbServer> server_;
+  static std::unique_ptr<x11h::XSession> x_;
+  x11h::TempDirectory logs_;  // the games' stderr, beside their folders and never inside
+
+ private:
+  static std::string serverError_;
+  std::vector<std::string> shots_;
+};
+
+}  // namespace realwin
