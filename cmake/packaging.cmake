@@ -1,0 +1,97 @@
+# The game installed the way Debian installs its games, and the packages CPack
+# makes of that: a .deb and a .tar.gz of the same files. scripts/build-package.sh
+# configures a Release folder for them and runs `cmake --build ... --target package`.
+#
+#   /usr/games/vardomine                  a launcher that runs the game inside its data folder
+#   /usr/lib/games/vardomine/vardomine    the program
+#   /usr/share/games/vardomine/           back.png, chara.png, chara2.png, bgm.ptcop
+#   /usr/share/applications, metainfo, icons/hicolor, man/man6, doc/vardomine
+# Linux only: the Windows build packs its own way.
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  return()
+endif()
+
+set(VARDOMINE_VERSION 0.1.0)
+set(VARDOMINE_APP_ID vardomine CACHE STRING "The desktop entry's and the AppStream file's id")
+# No licence has been chosen for the game yet; whoever chooses one sets it
+# here (an SPDX name, and its text as DEP-5 wants it: every line indented,
+# empty lines as " .").
+set(VARDOMINE_LICENSE LicenseRef-proprietary CACHE STRING "SPDX licence of the game, its art and its tune")
+set(VARDOMINE_LICENSE_TEXT " No licence has been granted yet: all rights reserved."
+  CACHE STRING "The licence's text, in DEP-5 form")
+set(VARDOMINE_MAINTAINER "VARDOMINE maintainers <maintainers@users.noreply.c-seed-19d774d3.example>"
+  CACHE STRING "Who answers for the packages")
+
+set(VARDOMINE_PROGRAM_DIR lib/games/vardomine)
+set(VARDOMINE_DATA_DIR share/games/vardomine)
+set(VARDOMINE_DOC_DIR share/doc/vardomine)
+# The launcher finds both from its own folder, games/.
+set(VARDOMINE_DATA_FROM_LAUNCHER ../${VARDOMINE_DATA_DIR})
+set(VARDOMINE_PROGRAM_FROM_LAUNCHER ../${VARDOMINE_PROGRAM_DIR}/vardomine)
+
+set(packaging_in ${PROJECT_SOURCE_DIR}/packaging/linux)
+set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
+configure_file(${packaging_in}/vardomine.sh ${packaging_out}/vardomine @ONLY)
+configure_file(${packaging_in}/vardomine.desktop ${packaging_out}/${VARDOMINE_APP_ID}.desktop COPYONLY)
+configure_file(${packaging_in}/vardomine.metainfo.xml ${packaging_out}/${VARDOMINE_APP_ID}.metainfo.xml @ONLY)
+configure_file(${packaging_in}/copyright ${packaging_out}/copyright @ONLY)
+# The man page names the data folder as the .deb puts it.
+set(VARDOMINE_DATA_DIR_IN_MAN /usr/${VARDOMINE_DATA_DIR})
+configure_file(${packaging_in}/vardomine.6 ${packaging_out}/vardomine.6 @ONLY)
+configure_file(${packaging_in}/changelog ${packaging_out}/changelog @ONLY)
+
+# Compressed without a name or a time in the header, so the same text gives the same bytes.
+foreach(doc vardomine.6 changelog)
+  add_custom_command(OUTPUT ${packaging_out}/${doc}.gz
+    COMMAND gzip -9 -n -k -f ${packaging_out}/${doc}
+    DEPENDS ${packaging_out}/${doc}
+    VERBATIM)
+endforeach()
+add_custom_target(vardomine_package_docs ALL DEPENDS ${packaging_out}/vardomine.6.gz ${packaging_out}/changelog.gz)
+
+install(TARGETS vardomine RUNTIME DESTINATION ${VARDOMINE_PROGRAM_DIR})
+# Stripped as Debian strips: CPack takes the symbols, this the compiler's notes.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VARDOMINE_PROGRAM_DIR}/vardomine\" COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
+install(PROGRAMS ${packaging_out}/vardomine DESTINATION games)
+install(FILES
+  ${PROJECT_SOURCE_DIR}/assets/back.png
+  ${PROJECT_SOURCE_DIR}/assets/chara.png
+  ${PROJECT_SOURCE_DIR}/assets/chara2.png
+  ${PROJECT_SOURCE_DIR}/assets/bgm.ptcop
+  DESTINATION ${VARDOMINE_DATA_DIR})
+install(FILES ${packaging_out}/${VARDOMINE_APP_ID}.desktop DESTINATION share/applications)
+install(FILES ${packaging_out}/${VARDOMINE_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+foreach(size 16 24 32 48 64 128 256)
+  install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/vardomine-${size}.png
+    DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME vardomine.png)
+endforeach()
+install(FILES ${packaging_out}/vardomine.6.gz DESTINATION share/man/man6)
+install(FILES ${packaging_out}/copyright ${packaging_out}/changelog.gz DESTINATION ${VARDOMINE_DOC_DIR})
+
+set(CPACK_PACKAGE_NAME vardomine)
+set(CPACK_PACKAGE_VERSION ${VARDOMINE_VERSION})
+set(CPACK_PACKAGE_VENDOR "The VARDOMINE authors")
+set(CPACK_PACKAGE_CONTACT "${VARDOMINE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "look up at the moon while walkers cross the ground")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB TGZ)
+set(CPACK_SOURCE_GENERATOR "")
+set(CPACK_PACKAGE_FILE_NAME vardomine-${VARDOMINE_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A small night-time action game for the keyboard. A child stands on the
+ground under a full moon; holding Up makes it look up, and every moment
+spent gazing counts. Walkers cross the ground from both sides, more of
+them the longer the player has gazed, and a touch ends the game. Ninety
+seconds of gazing win the normal mode; score attack runs until the first
+touch.")
+
+include(CPack)
