@@ -2,8 +2,8 @@
 # Installs what is missing, builds everything and runs every test: once in an
 # optimised build (build/), once under AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-sanitize/), and a short run of the loaders' fuzz targets (build-fuzz/).
-# The long runs have labels of their own: ctest --test-dir build-sanitize -L soak
-# (10,000,000 frames), ctest --test-dir build-fuzz -L fuzz-long.
+# The long runs have labels of their own: ctest --test-dir build-sanitize --no-tests=error -L soak
+# (10,000,000 frames), ctest --test-dir build-fuzz --no-tests=error -L fuzz-long.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
