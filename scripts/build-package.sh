@@ -3,11 +3,20 @@
 # build folder given (build-package/ by default). The tests, the tools and
 # the benchmarks are left out; Debian's hardening flags go in.
 #
-#   bash scripts/build-package.sh [BUILD_FOLDER]
+#   bash scripts/build-package.sh [--no-deps] [BUILD_FOLDER]
+#
+# --no-deps installs nothing first (the package test, which has what it needs).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+install_deps=yes
+if [ "${1:-}" = --no-deps ]; then
+  install_deps=no
+  shift
+fi
 build="${1:-$root/build-package}"
-"$root/scripts/install-deps.sh" package
+if [ "$install_deps" = yes ]; then
+  "$root/scripts/install-deps.sh" package
+fi
 
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
