@@ -249,7 +249,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 // ---- Xvfb ----
 
-bool XvfbServer::Start(std::string* error, int firstDisplay, const std::string& xvfbProgram) {
+bool XvfbServer::Start(std::string* error) {
+  constexpr int firstDisplay = 100;
+  const std::string xvfbProgram = "Xvfb";
   Stop();
   for (int number = firstDisplay; number < firstDisplay + 100; ++number) {
     // Another server's lock file: taken, try the next number.
@@ -445,16 +447,6 @@ std::vector<Window> XSession::WindowsTitled(const std::string& title, pid_t pid)
   return found;
 }
 
-Window XSession::FindWindowByTitle(const std::string& title, int timeoutMs, pid_t pid) {
-  const auto deadline = Deadline(timeoutMs);
-  for (;;) {
-    const std::vector<Window> found = WindowsTitled(title, pid);
-    if (!found.empty()) return found.front();
-    if (Clock::now() >= deadline) return None;
-    SleepMs(20);
-  }
-}
-
 Window XSession::FindWindowShowing(const std::string& title, pid_t pid, const std::function<bool(const Image&)>& shows,
                                   int timeoutMs) {
   const auto deadline = Deadline(timeoutMs);
@@ -523,12 +515,6 @@ bool XSession::KeyUp(KeySym keysym) {
   return sent;
 }
 
-bool XSession::PressKey(KeySym keysym, int holdMs) {
-  if (!KeyDown(keysym)) return false;
-  SleepMs(holdMs);
-  return KeyUp(keysym);
-}
-
 std::optional<Image> XSession::Capture(Window window) {
   XWindowAttributes attributes;
   if (display_ == nullptr || !XGetWindowAttributes(display_, window, &attributes)) return std::nullopt;
@@ -566,7 +552,5 @@ std::optional<Image> XSession::WaitForCapture(Window window, const std::function
     SleepMs(20);
   }
 }
-
-int XSession::ErrorCount() const { return g_errorCount; }
 
 }  // namespace x11h

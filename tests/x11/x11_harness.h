@@ -3,14 +3,15 @@
 // windows found by title, real key events through XTest, and captures of a
 // window's pixels. Everything waits with a timeout, never forever.
 //
-// A typical test:
+// A typical test (real_window.h wraps this for the game's own suites):
 //   x11h::IsolateAbstractSockets(&error);          // once, first thing in main()
 //   x11h::XvfbServer server;  server.Start(&error);
 //   x11h::XSession x;         x.Open(server.DisplayName());
 //   x11h::Process game;       game.Start({program, {}, dir, {{"DISPLAY", server.DisplayName()}}}, &error);
 //   Window w = x.FindWindowShowing("VARDOMINE", game.Pid(), ShowsTitle, 5000);
-//   x.Focus(w);  x.PressKey(XK_space);
+//   x.Focus(w);  x.KeyDown(XK_space);
 //   auto shot = x.WaitForCapture(w, [](const x11h::Image& i) { ... }, 5000);
+//   x.KeyUp(XK_space);
 //   x11h::SavePng(*shot, "/tmp/shot.png");
 #pragma once
 
@@ -81,8 +82,8 @@ std::vector<std::string> SplitLines(const std::string& text);
 // ---- Xvfb ----------------------------------------------------------------
 
 // A private X server: Xvfb -screen 0 1024x768x24 -nolisten tcp on the first
-// free display number from firstDisplay on. Start returns once the server
-// accepts clients. The destructor stops it.
+// free display number from :100 on. Start returns once the server accepts
+// clients. The destructor stops it.
 class XvfbServer {
  public:
   XvfbServer() = default;
@@ -90,7 +91,7 @@ class XvfbServer {
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
 
-  bool Start(std::string* error, int firstDisplay = 100, const std::string& xvfbProgram = "Xvfb");
+  bool Start(std::string* error);
   void Stop();
   // ":100" and so on; "" before Start.
   const std::string& DisplayName() const { return displayName_; }
@@ -140,10 +141,11 @@ class Process {
   std::optional<int> WaitForExit(int timeoutMs);
   // Sends a signal if the child still runs.
   void Signal(int signalNumber);
+
+ private:
   // SIGKILL and reap.
   void Kill();
 
- private:
   pid_t pid_ = -1;
   std::optional<int> status_;
 };
@@ -178,18 +180,15 @@ class XSession {
 
   // Connects to the display (":100"); false if it cannot or XTest is missing.
   bool Open(const std::string& displayName);
-  Display* Raw() const { return display_; }
 
   // Every viewable window, top-level or below, whose WM_NAME or _NET_WM_NAME
   // is exactly the title; with pid > 0 only those whose _NET_WM_PID is pid.
   std::vector<Window> WindowsTitled(const std::string& title, pid_t pid = 0);
-  // Polls WindowsTitled until it finds one; None after timeoutMs.
-  // A program may map a first window and replace it soon after (SDL does so
-  // when its renderer wants an OpenGL window), so the window found first can
-  // vanish; FindWindowShowing waits for the one that shows frames.
-  Window FindWindowByTitle(const std::string& title, int timeoutMs, pid_t pid = 0);
   // Polls the windows of WindowsTitled until the capture of one satisfies
-  // shows(capture); that window, or None after timeoutMs.
+  // shows(capture); that window, or None after timeoutMs. A program may map a
+  // first window and replace it soon after (SDL does so when its renderer
+  // wants an OpenGL window), so the window found first can vanish; this waits
+  // for the one that shows frames.
   Window FindWindowShowing(const std::string& title, pid_t pid, const std::function<bool(const Image&)>& shows,
                            int timeoutMs);
 
@@ -199,20 +198,16 @@ class XSession {
   // Raises the window and gives it the keyboard focus.
   bool Focus(Window window);
   // Real key events through XTest, by keysym (XK_space, XK_Escape, ...).
+  // Programs that poll the keyboard once a frame see a key only while it is
+  // held: hold it until its effect shows.
   bool KeyDown(KeySym keysym);
   bool KeyUp(KeySym keysym);
-  // Down, hold for holdMs, up. Programs that poll the keyboard once a frame
-  // need a hold of several frames to see the key at all.
-  bool PressKey(KeySym keysym, int holdMs = 120);
 
   // The window's client area as it is now; nullopt if it cannot be read.
   std::optional<Image> Capture(Window window);
   // Captures again and again until done(capture) is true; the last capture
   // (done or not, nullopt if none could be read) after timeoutMs.
   std::optional<Image> WaitForCapture(Window window, const std::function<bool(const Image&)>& done, int timeoutMs);
-
-  // X protocol errors seen on this connection so far.
-  int ErrorCount() const;
 
  private:
   Display* display_ = nullptr;
