@@ -1,5 +1,7 @@
 // RandomUpTo: a 32-bit Mersenne Twister scaled to 0..n by multiplication, which
 // keeps every value as likely as the others' within one part in 2^32.
+#include "platform/random.h"
+
 #include <random>
 
 #include "platform/platform.h"
@@ -11,6 +13,8 @@ std::mt19937 g_generator;
 
 namespace screen {
 void SeedRandom(std::uint32_t seed) { g_generator.seed(seed); }
+RandomState SaveRandom() { return g_generator; }
+void RestoreRandom(const RandomState& state) { g_generator = state; }
 }  // namespace screen
 
 int RandomUpTo(int n) {

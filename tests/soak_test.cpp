@@ -1,11 +1,13 @@
 // The long soak: score-attack games one after another, a fresh game after
 // each touch, played by a simple bot on the fake back end, with every rule of
-// the player, the walkers and the TIME line checked after every frame.
+// the player, the walkers, the frame and the TIME line checked after every
+// frame. The frames are the game's own RunFrame on a state the soak owns.
 //
 // The frame budget comes from VARDOMINE_SOAK_FRAMES (play frames over all
 // games; 200,000 when unset). The bot looks up at the moon while nothing is
 // near, jumps over a walker that comes close or steps aside, and now and then
-// strolls or jumps for no reason (see Bot). Each game has a seed of its own,
+// strolls or jumps for no reason (see Bot). It plans on the game's own player
+// and walker steps, on copies of the state. Each game has a seed of its own,
 // for the walkers' speeds and the bot's whims alike, so a failure names the
 // game and the frame that show it.
 #include <gtest/gtest.h>
@@ -17,11 +19,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
 #include "game/game_state.h"
 #include "platform/platform.h"
+#include "platform/random.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -79,6 +83,15 @@ std::string BrokenRule(const GameState& state, const GameState& before) {
     return "gazeFrames shrank from " + std::to_string(before.gazeFrames) + " to " + std::to_string(state.gazeFrames);
   }
   if (state.scene != Play && state.scene != GameOver) return "score attack left play for scene " + std::to_string(state.scene);
+  // Play counts on from the frame before; the frame that ends it is the end screen's first.
+  const std::uint32_t frames = state.scene == Play ? before.sceneFrames + 1 : 1;
+  if (state.sceneFrames != frames) {
+    return "sceneFrames is " + std::to_string(state.sceneFrames) + ", not " + std::to_string(frames);
+  }
+  // Every reading of the soak's clock ends the wait at once, one period on.
+  if (state.frameStamp != before.frameStamp + kFramePeriodMicroseconds) {
+    return "the frame stamp moved from " + std::to_string(before.frameStamp) + " to " + std::to_string(state.frameStamp);
+  }
   // A frame that ends play shows no TIME line; every other play frame shows the count.
   const std::string expected = state.scene == Play ? TimeLine(state.gazeFrames) : "";
   if (screen::DebugText() != expected) {
@@ -87,87 +100,43 @@ std::string BrokenRule(const GameState& state, const GameState& before) {
   return "";
 }
 
-// One frame as the frame loop runs it, without the screen clear, the present
-// and the pacing wait, which the rules here do not depend on.
-void RunRulesFrame(GameState& state) {
-  DebugClear();
-  ReadKeyboard(state.keys);
-  RunScene(state);
-  state.sceneFrames += 1;
-}
-
 void Hold(char keys[256], int code) { keys[code] = 1; }
 
-// What the bot believes will happen: the player's and the walkers' moves as
-// the rules give them, without drawing. A walker that wraps takes a random
-// speed, so from then on the bot only knows the span it may be in, and keeps
-// clear of all of it. Cheap, so the bot can try many plans.
+// What the bot believes will happen: the game's own player and walker steps
+// on a copy of the state, with the keys it would hold and without drawing
+// (the soak's pictures are none). Each copy carries the random generator as
+// it stands in that copy's future, so a walker that wraps takes the very
+// speed the game would give it; the bot puts the game's generator back
+// before the frame runs (see Bot::Choose).
 struct Model {
-  double x, y, vy;
-  bool airborne;
-  int count;
-  // Each walker lies somewhere in [low, high], moving between the two speeds.
-  double low[kWalkerSlots], high[kWalkerSlots];
-  double slow[kWalkerSlots], fast[kWalkerSlots];
-  bool wrapped[kWalkerSlots];
+  GameState state;
+  screen::RandomState random;
 
-  explicit Model(const GameState& state)
-      : x(state.playerX), y(state.playerY), vy(state.playerVY), airborne(state.airborne), count(state.walkerCount) {
-    for (int j = 0; j < kWalkerSlots; ++j) {
-      low[j] = high[j] = state.walkers[j].x;
-      slow[j] = fast[j] = state.walkers[j].speed;
-      wrapped[j] = false;
-    }
-  }
+  explicit Model(const GameState& now) : state(now), random(screen::SaveRandom()) {}
 
-  // One frame with these keys held (walk: -1 left, 0 none, +1 right); false on a touch.
+  double x() const { return state.playerX; }
+  bool airborne() const { return state.airborne; }
+
+  // One frame with these keys held (walk: -1 left, 0 none, +1 right), as RunPlay
+  // steps it; false on a touch.
   bool Step(bool up, bool jump, int walk) {
-    if (!(up && !airborne)) {
-      if (walk > 0 && x < 288.0) {
-        x += 1.5;
-      } else if (walk < 0 && x > 0.0) {
-        x -= 1.5;
-      }
-      if (airborne) {
-        y += vy;
-        vy += 0.2;
-        if (y >= 160.0) {
-          y = 160.0;
-          vy = 0.0;
-          airborne = false;
-        }
-      } else if (jump) {
-        airborne = true;
-        vy = -5.0;
-      }
-    }
-    bool touched = false;
-    for (int j = 0; j < count; ++j) {
-      if (j % 2 == 0) {
-        low[j] += slow[j];
-        high[j] += fast[j];
-      } else {
-        low[j] -= fast[j];
-        high[j] -= slow[j];
-      }
-      // Once wrapped, a walker is far off the other side for longer than any plan looks ahead.
-      if (!wrapped[j] && (low[j] < -60.0 || low[j] > 332.0)) {
-        low[j] = high[j] = low[j] < -60.0 ? 320.0 : -32.0;
-        slow[j] = 1.0 / 1.8;
-        fast[j] = 4.0 / 1.8;
-        wrapped[j] = true;
-      }
-      const double dx = x < low[j] ? low[j] - x : (x > high[j] ? x - high[j] : 0.0);
-      if (dx * dx + (y - 160.0) * (y - 160.0) < 400.0) touched = true;
-    }
-    return !touched;
+    std::memset(state.keys, 0, sizeof state.keys);
+    if (up) Hold(state.keys, kKeyUp);
+    if (jump) Hold(state.keys, kKeyZ);
+    if (walk != 0) Hold(state.keys, walk > 0 ? kKeyRight : kKeyLeft);
+    screen::RestoreRandom(random);
+    StepPlayer(state);
+    StepWalkers(state);
+    random = screen::SaveRandom();
+    state.sceneFrames += 1;
+    return !state.caught;
   }
 
   // Frames survived, up to frames: a jump walks its way in the air and then
   // stands; otherwise the player stands (or walks, when walk is not 0) throughout.
   int Survives(bool jump, int walk, int frames) {
     for (int frame = 0; frame < frames; ++frame) {
-      const bool walking = jump ? (frame == 0 || airborne) : true;
+      const bool walking = jump ? (frame == 0 || airborne()) : true;
       if (!Step(false, jump && frame == 0, walking ? walk : 0)) return frame;
     }
     return frames;
@@ -190,6 +159,12 @@ struct Plan {
 };
 constexpr int kAirFrames[] = {51, 24, 12};  // the whole jump, half of it, a quarter
 
+// Puts the random generator back as it was when it goes.
+struct RandomKept {
+  screen::RandomState saved = screen::SaveRandom();
+  ~RandomKept() { screen::RestoreRandom(saved); }
+};
+
 // The bot: gazes while standing is safe. When it is not, it plans a jump over
 // the walkers, the earliest that is safe with the fewest steps aside, landing
 // nearest the middle, and keeps to the plan while it stays safe. It walks
@@ -210,6 +185,8 @@ class Bot {
       }
       return;
     }
+    // The plans draw walker speeds of their own; the game then draws its own again.
+    const RandomKept kept;
     const Model now(state);
     if (!(planned_ && Safe(now, plan_, false))) {
       planned_ = false;
@@ -247,7 +224,7 @@ class Bot {
       if (!trial.Step(plan.waitWalk == 0, false, plan.waitWalk)) return false;
     }
     if (!JumpIsSafe(trial, plan.jumpDirection, plan.airFrames, &trial)) return false;
-    if (landing != nullptr) *landing = trial.x;
+    if (landing != nullptr) *landing = trial.x();
     if (!thenSafe || StandingIsSafe(trial)) return true;
     // Back on the ground: a next jump after a short gaze must be open.
     Model next = trial;
@@ -264,7 +241,7 @@ class Bot {
   static bool JumpIsSafe(const Model& model, int direction, int airFrames, Model* landed) {
     Model trial = model;
     if (!trial.Step(false, true, direction)) return false;
-    for (int frame = 0; trial.airborne; ++frame) {
+    for (int frame = 0; trial.airborne(); ++frame) {
       if (!trial.Step(false, false, frame < airFrames ? direction : 0)) return false;
     }
     if (landed != nullptr) *landed = trial;
@@ -387,6 +364,10 @@ Totals Soak(std::int64_t budget) {
   fake::Reset();
   fake::SetRecording(false);
   fake::SetKeys([](int, char keys[256]) { std::memcpy(keys, g_botKeys, 256); });
+  // Each reading is the frames presented times the period, so every pacing
+  // wait ends at its first reading; the window never closes.
+  fake::SetClock([] { return static_cast<std::int64_t>(fake::FramesPresented()) * kFramePeriodMicroseconds; });
+  fake::CloseAfterFrames(std::numeric_limits<int>::max());
   SetScreenMode(320, 240, 32, 60);
   InitLibrary();
   while (totals.playFrames < budget) {
@@ -399,20 +380,24 @@ Totals Soak(std::int64_t budget) {
     std::memset(g_botKeys, 0, sizeof g_botKeys);
     Hold(g_botKeys, kKeyRightShift);
     Hold(g_botKeys, kKeySpace);
-    RunRulesFrame(state);
-    if (state.scene != Play || state.scoreAttack != 1) {
+    const bool running = RunFrame(state);
+    if (!running || state.scene != Play || state.scoreAttack != 1) {
       ADD_FAILURE() << "game " << totals.games << " (seed " << seed << "): the title did not start score attack";
       return totals;
     }
 
     std::int64_t frame = 0;
     while (state.scene == Play && totals.playFrames < budget) {
+      const screen::RandomState random = screen::SaveRandom();
       bot.Choose(state, g_botKeys);
+      const bool planningKeptRandom = screen::SaveRandom() == random;
       const GameState before = state;
-      RunRulesFrame(state);
+      const bool running = RunFrame(state);
       ++frame;
       ++totals.playFrames;
-      const std::string broken = BrokenRule(state, before);
+      const std::string broken = !planningKeptRandom ? "the bot's planning moved the game's random generator"
+                                 : !running          ? "the frame asked to quit with no Esc held and no quit sent"
+                                                     : BrokenRule(state, before);
       if (!broken.empty()) {
         ADD_FAILURE() << "game " << totals.games << " (seed " << seed << "), play frame " << frame << ": " << broken;
         return totals;
@@ -422,7 +407,10 @@ Totals Soak(std::int64_t budget) {
     if (state.scene == GameOver) {
       // The end screen of score attack keeps the final count up.
       std::memset(g_botKeys, 0, sizeof g_botKeys);
-      RunRulesFrame(state);
+      if (!RunFrame(state)) {
+        ADD_FAILURE() << "game " << totals.games << " (seed " << seed << "): the game-over frame asked to quit";
+        return totals;
+      }
       if (screen::DebugText() != TimeLine(state.gazeFrames)) {
         ADD_FAILURE() << "game " << totals.games << " (seed " << seed << "): the game-over TIME line is \""
                       << screen::DebugText() << "\" for " << state.gazeFrames << " gaze frames";
