@@ -81,15 +81,41 @@ TEST(FrameLoop, ACloseDuringAFrameLetsTheFrameFinish) {
   EXPECT_EQ(CountCalls("EndLibrary"), 1);
 }
 
+// Left Shift counts on the title only while sceneFrames is 0, and the title
+// tells which by its line at y 140 (score attack at x 30, the goal at x 60);
+// nothing switches score attack off again.
+struct FirstFrameCase {
+  const char* name;
+  int leftShiftFrom;  // the first frame with Left Shift held; held from then on
+  int scoreAttackLines;
+  int goalLines;
+};
+
 TEST(FrameLoop, SceneFramesIsZeroInTheVeryFirstFrameOnly) {
-  fake::Reset();
-  fake::CloseAfterFrames(3);
-  // Left Shift held throughout counts only in frame 0; the title tells us by its line at y 140.
-  fake::SetKeys([](int, char keys[256]) { keys[kKeyLeftShift] = 1; });
-  GameMain();
-  const std::vector<std::string> lines = CallsStartingWith("DrawTextAt(30,140");
-  EXPECT_EQ(lines.size(), 3u);
-  EXPECT_EQ(CountCalls("DrawTextAt(60,140"), 0);
+  const FirstFrameCase cases[] = {
+      {"HeldFromTheFirstFrameCountsAtOnce", 0, 3, 0},
+      {"HeldFromTheSecondFrameNeverCounts", 1, 0, 3},
+      {"HeldFromTheThirdFrameNeverCounts", 2, 0, 3},
+  };
+  for (const FirstFrameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::Reset();
+    fake::CloseAfterFrames(3);
+    const int from = c.leftShiftFrom;
+    fake::SetKeys([from](int frame, char keys[256]) { keys[kKeyLeftShift] = frame >= from; });
+    GameMain();
+    EXPECT_EQ(CountCalls("DrawTextAt(30,140"), c.scoreAttackLines);
+    EXPECT_EQ(CountCalls("DrawTextAt(60,140"), c.goalLines);
+  }
+}
+
+TEST(FrameLoop, EachFrameCountsOneAfterItsScene) {
+  GameState state = FreshGame();
+  fake::CloseAfterFrames(10);
+  for (std::uint32_t frame = 1; frame <= 3; ++frame) {
+    RunFrame(state);
+    EXPECT_EQ(state.sceneFrames, frame);
+  }
 }
 
 // The pacing wait: reads the clock until a full period has passed since the

@@ -94,7 +94,6 @@ TEST(Title, SpaceHeldAtStartShowsTheTitleOnceThenPlay) {
   fake::Reset();
   fake::CloseAfterFrames(2);
   fake::SetKeys([](int, char keys[256]) { keys[kKeySpace] = 1; });
-  std::vector<std::uint32_t> sceneFramesSeen;
   GameMain();
   EXPECT_EQ(CountCalls(TextCall(110, 40, kTitleName)), 1);
   // The second frame is play: the background is drawn at the origin.
@@ -103,15 +102,22 @@ TEST(Title, SpaceHeldAtStartShowsTheTitleOnceThenPlay) {
 }
 
 TEST(Play, TheFirstPlayFrameSeesSceneFramesOne) {
-  fake::Reset();
-  fake::CloseAfterFrames(2);
+  GameState state = FreshGame();
+  fake::CloseAfterFrames(100);
   fake::SetKeys([](int frame, char keys[256]) {
     keys[kKeySpace] = frame == 0;
-    keys[kKeyRight] = 1;
+    keys[kKeyRight] = frame > 0;
   });
-  GameMain();
-  // Walking right in frame 1 shows the walk cell 32 * ((1 / 8) % 4) = 0 at top 0 at x 145.
-  EXPECT_EQ(CountCalls("DrawImageRect(145,160,0,0,32,48,"), 1);
+  RunFrame(state);  // the title, left by Space
+  ASSERT_EQ(state.scene, Play);
+  EXPECT_EQ(state.sceneFrames, 1u);
+  for (int frame = 1; frame <= 8; ++frame) RunFrame(state);
+  // Play frame k sees sceneFrames k, so the player walking right from 144 shows
+  // the first walk cell up to play frame 7 (at x 154.5) and the second, 32 * ((8 / 8) % 4),
+  // in play frame 8 (at x 156).
+  EXPECT_EQ(CountCalls("DrawImageRect(154,160,0,0,32,48,"), 1);
+  EXPECT_EQ(CountCalls("DrawImageRect(156,160,32,0,32,48,"), 1);
+  EXPECT_EQ(state.sceneFrames, 9u);
 }
 
 struct TimeCase {

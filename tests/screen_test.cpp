@@ -177,11 +177,51 @@ TEST_F(Screen, TextDrawsBoldGlyphsAtFixedPitch) {
   ExpectGlyphAt(34, 30, 'B', true, 0xFF00FF00u);
 }
 
-TEST_F(Screen, TextClipsAtTheEdgesAndRejectsNull) {
-  EXPECT_EQ(DrawTextAt(314, 230, "WW", kWhite), 0);
-  EXPECT_EQ(DrawTextAt(-4, -8, "\x8c\x8e", kWhite), 0);
-  EXPECT_EQ(DrawTextAt(0, 0, nullptr, kWhite), -1);
+struct TextClipCase {
+  const char* name;
+  int x, y;
+  const char* text;
+};
+void PrintTo(const TextClipCase& c, std::ostream* os) { *os << c.name; }
+
+class TextClipping : public ::testing::TestWithParam<TextClipCase> {};
+
+// Every pixel of the screen: the glyphs' pixels that lie on it and nothing
+// else, so a glyph running past the right edge would show at the left of the
+// next row, and one below the bottom would write past the screen.
+TEST_P(TextClipping, DrawsOnlyTheGlyphPixelsOnScreen) {
+  FreshGame();
+  const TextClipCase& c = GetParam();
+  std::vector<bool> lit(320 * 240, false);
+  ASSERT_EQ(DrawTextAt(c.x, c.y, c.text, kWhite), 0);
+  int penX = c.x;
+  for (const char* cursor = c.text; *cursor != 0;) {
+    unsigned code = 0;
+    cursor += NextCp932Char(cursor, &code);
+    int width = 0;
+    const std::uint8_t* glyph = FindGlyph(code, true, &width);
+    ASSERT_NE(glyph, nullptr);
+    for (int row = 0; row < 16; ++row)
+      for (int col = 0; col < width; ++col) {
+        const int x = penX + col, y = c.y + row;
+        const bool set = glyph[row * (width / 8) + col / 8] & (0x80 >> (col % 8));
+        if (set && x >= 0 && x < 320 && y >= 0 && y < 240) lit[y * 320 + x] = true;
+      }
+    penX += width;
+  }
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) ASSERT_EQ(PixelAt(x, y), lit[y * 320 + x] ? kWhite : kBlack) << x << "," << y;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Screen, TextClipping,
+    ::testing::Values(TextClipCase{"PastTheRightEdgeOnly", 308, 100, "WWW"},
+                      TextClipCase{"BelowTheBottomOnly", 100, 232, "WW"},
+                      TextClipCase{"PastTheRightEdgeAndTheBottom", 314, 230, "WW"},
+                      TextClipCase{"FullWidthPastTheLeftEdgeAndTheTop", -4, -8, "\x8c\x8e"}),
+    [](const ::testing::TestParamInfo<TextClipCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Screen, TextRejectsNull) { EXPECT_EQ(DrawTextAt(0, 0, nullptr, kWhite), -1); }
 
 TEST_F(Screen, DebugTextIsRegularWhiteWithABlackEdgeOverThePicture) {
   const int grey = SolidImage(320, 240, 0xFF808080u, false);
@@ -224,7 +264,30 @@ TEST_F(Screen, DebugPrintFormatsAppendsAndIsBounded) {
   EXPECT_EQ(std::string(screen::DebugText()).size(), 2048u);
   for (int i = 0; i < 100; ++i) DebugPrint("%s", big.c_str());
   EXPECT_LE(std::string(screen::DebugText()).size(), 65536u);
-  screen::DrawDebugLayer();  // a full layer is drawn without running off the screen
+}
+
+// A full layer over grey shows 15 lines of 40 and stops there: a 16th line,
+// laid out below the bottom, would put the edge of a '^' (its top row is set)
+// on the last row of the screen.
+TEST_F(Screen, AFullDebugLayerShowsTheLinesThatFitAndNoMore) {
+  const int grey = SolidImage(320, 240, 0xFF808080u, false);
+  DrawImageRect(0, 0, 0, 0, 320, 240, grey, 0, 0);
+  const std::string big(5000, '^');
+  for (int i = 0; i < 40; ++i) DebugPrint("%s", big.c_str());
+  ASSERT_EQ(std::string(screen::DebugText()).size(), 65536u);
+  screen::DrawDebugLayer();
+  int width = 0;
+  const std::uint8_t* glyph = FindGlyph('^', false, &width);
+  ASSERT_EQ(width, 8);
+  auto set = [&](int x, int y) { return x >= 0 && x < 320 && y >= 0 && y < 240 && (glyph[y % 16] & (0x80 >> (x % 8))); };
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      bool edge = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) edge = edge || set(x - dx, y - dy);
+      const std::uint32_t expected = set(x, y) ? kWhite : (edge ? kBlack : 0xFF808080u);
+      ASSERT_EQ(PixelAt(x, y), expected) << x << "," << y;
+    }
 }
 
 TEST(RandomUpTo, TakesTheHigh32BitsOfTheScaledOutput) {
