@@ -25,6 +25,7 @@ test_packages=(
   nlohmann-json3-dev             # the replay runner's JSON
   libx11-dev libxtst-dev xvfb    # the real program in a private X server
   clang libclang-rt-14-dev       # the fuzz targets (libFuzzer)
+  dpkg-dev file                  # the package test builds the .deb (dpkg-buildflags, dpkg-shlibdeps)
 )
 
 # The benchmarks and what bench/run_all.sh measures with.
