@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows game, build-windows/vardomine.exe: one statically
+# linked program that needs no DLL beyond Windows' own. Installs what is
+# missing, takes the libraries from the cache or builds them
+# (scripts/windows-deps.sh), then builds the game. Safe to run again: a second
+# run only rebuilds what changed.
+#   scripts/build-windows.sh [BUILD_DIR]     (default: build-windows in the clone)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build-windows}"
+
+"$root/scripts/install-deps.sh" windows
+prefix="$("$root/scripts/windows-deps.sh")"
+
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DVARDOMINE_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target vardomine -j"$(nproc)"
+
+# Only Windows' own DLLs may be named here; a library's DLL would mean a
+# dynamic link slipped in.
+exe="$build/vardomine.exe"
+allowed='^(KERNEL32|USER32|GDI32|WINMM|IMM32|OLE32|OLEAUT32|SHELL32|SETUPAPI|VERSION|ADVAPI32|msvcrt)\.dll$'
+dlls="$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')"
+unexpected="$(grep -Eiv "$allowed" <<<"$dlls" || true)"
+if [ -n "$unexpected" ]; then
+  echo "build-windows: $exe needs DLLs that Windows does not ship: $unexpected" >&2
+  exit 1
+fi
+echo "$exe ($(stat -c %s "$exe") bytes; imports $(tr '\n' ' ' <<<"$dlls"))"
