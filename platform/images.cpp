@@ -81,13 +81,13 @@ int DecodeImage(const void* bytes, std::size_t size, const char* name) {
     png_image_free(&png);
     return -1;
   }
-  // Bytes R, G, B, A into 0xAARRGGBB; without alpha every pixel is opaque.
+  // Bytes R, G, B, A into 0xAARRGGBB. libpng makes a picture without alpha
+  // fully opaque.
   for (std::uint32_t& pixel : image.pixels) {
     std::uint8_t rgba[4];
     std::memcpy(rgba, &pixel, sizeof rgba);
     pixel = static_cast<std::uint32_t>(rgba[3]) << 24 | static_cast<std::uint32_t>(rgba[0]) << 16 |
             static_cast<std::uint32_t>(rgba[1]) << 8 | rgba[2];
-    if (!hasAlpha) pixel |= 0xFF000000u;
   }
   return screen::AddImage(std::move(image));
 }
