@@ -47,14 +47,16 @@ Point MoonCentre(const std::string& scenePath) {
     throw std::runtime_error(scenePath + ": the scene has no moon");
 }
 
-// Copies w x h pixels from (sx, sy) of src to (dx, dy) of dst; with
-// overAlpha, fully clear pixels leave dst alone.
-void Copy(const Image& src, int sx, int sy, int w, int h, Image& dst, int dx, int dy, bool overAlpha) {
+// Copies w x h pixels from (sx, sy) of src to (dx, dy) of dst, mirrored
+// left to right when asked; with overAlpha, fully clear pixels leave dst alone.
+void Copy(const Image& src, int sx, int sy, int w, int h, Image& dst, int dx, int dy, bool overAlpha,
+          bool mirrored = false) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            if (!src.Inside(sx + x, sy + y)) throw std::runtime_error("icon: a piece lies outside its picture");
+            const int fromX = sx + (mirrored ? w - 1 - x : x);
+            if (!src.Inside(fromX, sy + y)) throw std::runtime_error("icon: a piece lies outside its picture");
             if (!dst.Inside(dx + x, dy + y)) throw std::runtime_error("icon: a piece lies outside the icon");
-            const Rgba& p = src.At(sx + x, sy + y);
+            const Rgba& p = src.At(fromX, sy + y);
             if (overAlpha && p.a == 0) continue;
             dst.At(dx + x, dy + y) = Rgba{p.r, p.g, p.b, 255};
         }
@@ -93,15 +95,18 @@ Image Shrink(const Image& src, int size) {
     return out;
 }
 
-// The player looking up at the moon, 128 x 128.
+// The player looking up at the moon, 128 x 128. The moon is on the upper
+// left and the player, facing left as the game mirrors it, on the right:
+// the other way round the thin cloud under the moon runs into the player's
+// face and reads as breath.
 Image Gazer(const Image& back, const Image& player, Point moon) {
     const int size = 128, grass = 16;
     Image icon(size, size);
-    // The moon high on the right, as the player sees it in the scene.
-    const int left = moon.x - 84, top = moon.y - 44;
+    const int left = moon.x - 44, top = moon.y - 44;
     Copy(back, left, top, size, size - grass, icon, 0, 0, false);
     Copy(back, left, kGroundRow, size, grass, icon, 0, size - grass, false);
-    Copy(player, kLookUpCellX, kLookUpCellY, kCellW, kCellH, icon, 4, size - grass - kCellH, true);
+    Copy(player, kLookUpCellX, kLookUpCellY, kCellW, kCellH, icon, size - kCellW - 4, size - grass - kCellH, true,
+         true);
     return icon;
 }
 
