@@ -26,3 +26,20 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
 cmake --build "$build" -j"$(nproc)" --target package
 ls -l "$build"/vardomine*.deb "$build"/vardomine*.tar.gz
+[ "$install_deps" = yes ] || exit 0
+
+# The checkers: any error fails the build, warnings are shown.
+debs=("$build"/vardomine_*.deb)
+unpacked="$(mktemp -d)"
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "${debs[0]}" "$unpacked"
+echo "desktop-file-validate:"
+desktop-file-validate "$unpacked"/usr/share/applications/*.desktop
+echo "appstreamcli validate:"
+report="$(appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml || true)"
+echo "$report"
+if grep -q '^ *E:' <<<"$report"; then
+  exit 1
+fi
+echo "lintian:"
+lintian --fail-on error --info --display-experimental "${debs[0]}"

@@ -5,7 +5,7 @@
 #   scripts/install-deps.sh test      play, and build and run every test (scripts/test.sh)
 #   scripts/install-deps.sh bench     play, and the benchmarks and their measuring tools (bench/run_all.sh)
 #   scripts/install-deps.sh windows   the Windows cross build and its libraries (scripts/windows-deps.sh)
-#   scripts/install-deps.sh package   play, and the .deb and .tar.gz, their checkers and the installed-game test
+#   scripts/install-deps.sh package   play, and the .deb and .tar.gz and their checkers (scripts/build-package.sh)
 #
 # Several groups may be named at once. A package goes in the first group that needs it.
 set -euo pipefail
@@ -46,13 +46,11 @@ windows_packages=(
   xvfb xauth xdotool imagemagick
 )
 
-# The packages (cmake --build build-package --target package) and what
-# checks them: the package's library needs, its lints, the desktop entry and
-# the AppStream file, and the test that installs it and plays it in Xvfb.
+# The packages (scripts/build-package.sh) and what checks them: the
+# program's library needs, the lints, the desktop entry and the AppStream file.
 package_packages=(
-  dpkg-dev file fakeroot
+  dpkg-dev file
   lintian desktop-file-utils appstream
-  xvfb xdotool imagemagick
 )
 
 usage() {
