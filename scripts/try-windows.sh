@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Tries the Windows game under Wine in a private X display, with a Wine prefix
 # of its own that is thrown away afterwards: starts vardomine.exe in assets/,
-# waits for its window, saves a screenshot of it, checks that a second copy
-# ends at once with -1 (255 as Wine hands it on), then holds Esc and checks
-# that the game ends with 0.
+# waits for its window, saves a screenshot of it once the title's white texts
+# are on it, checks that a second copy ends at once with -1 (255 as Wine hands
+# it on), then holds Esc and checks that the game ends with 0.
 #   scripts/try-windows.sh [EXE] [SCREENSHOT]
 # defaults: build-windows/vardomine.exe, build-windows/windows-title.png
 set -euo pipefail
@@ -46,13 +46,21 @@ for _ in $(seq 1 120); do
 done
 [ -n "$window" ] || { say "no window titled VARDOMINE within 60 s"; exit 1; }
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" || true
-sleep 2  # a few frames of the title
 
 # The picture is drawn in a child window: a capture of the top-level window
 # comes out black, so the root window is cut at the window's place instead.
+# The window shows before its first frame; the title is there once some pixel
+# is white (every text is white, the title's background black).
 eval "$(xdotool getwindowgeometry --shell "$window")"
-import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shot"
-say "window ${WIDTH}x${HEIGHT} at ${X},${Y}; screenshot in $shot"
+white=0
+for _ in $(seq 1 60); do
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shot"
+  white="$(convert "$shot" -fill black +opaque white -format '%[fx:int(mean*w*h+0.5)]' info:)"
+  [ "$white" -gt 0 ] && break
+  sleep 0.5
+done
+say "window ${WIDTH}x${HEIGHT} at ${X},${Y}; screenshot in $shot, $white white pixels"
+[ "$white" -gt 0 ] || { say "no white text on the window within 30 s"; exit 1; }
 
 second=0
 timeout 60 wine "$exe" >/dev/null 2>&1 || second=$?
