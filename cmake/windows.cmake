@@ -6,6 +6,8 @@
 
 set(CMAKE_WIN32_EXECUTABLE ON)  # -mwindows: WinMain start-up, no console window
 add_link_options(-static -static-libgcc -static-libstdc++)
+# A release program goes out without its symbol table (half of its size).
+add_link_options($<$<CONFIG:Release,MinSizeRel>:-s>)
 
 # pkg-config answers with what the static libraries need in turn (modplug's
 # libstdc++, SDL's Windows system libraries).
