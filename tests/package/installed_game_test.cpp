@@ -30,7 +30,9 @@ bool ShowsBackground(const Image& image) {
 }
 
 // The width and height at the start of the window's _NET_WM_ICON, or 0 x 0.
-std::pair<long, long> IconSize(Display* display, Window window) {
+std::pair<long, long> IconSize(const std::string& displayName, Window window) {
+  Display* display = XOpenDisplay(displayName.c_str());
+  if (display == nullptr) return {0, 0};
   Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
   Atom type = None;
   int format = 0;
@@ -44,6 +46,7 @@ std::pair<long, long> IconSize(Display* display, Window window) {
     size = {words[0], words[1]};
   }
   if (data != nullptr) XFree(data);
+  XCloseDisplay(display);
   return size;
 }
 
@@ -64,11 +67,13 @@ TEST_F(InstalledGameTest, StartsFromAnotherFolderShowsTheTitlePlaysOnSpaceAndQui
   StartGame(game, options);
   const Window window = FindGameWindow(game);
   ASSERT_NE(window, None) << "no window titled VARDOMINE showing the title; stderr:\n" << Stderr("installed.err");
-  EXPECT_EQ(IconSize(x_->Raw(), window), std::make_pair(64L, 64L)) << "the window has no 64 x 64 icon";
+  EXPECT_EQ(IconSize(server_->DisplayName(), window), std::make_pair(64L, 64L)) << "the window has no 64 x 64 icon";
 
+  // Space is held until play shows: the game reads the keys once a frame.
   ASSERT_TRUE(x_->Focus(window));
-  ASSERT_TRUE(x_->PressKey(XK_space));
+  ASSERT_TRUE(x_->KeyDown(XK_space));
   const std::optional<Image> play = x_->WaitForCapture(window, ShowsBackground, kEffectMs);
+  EXPECT_TRUE(x_->KeyUp(XK_space));
   ASSERT_TRUE(play.has_value());
   Keep(*play, "play");
   EXPECT_TRUE(ShowsBackground(*play)) << "the moon of the background is not lit: the data folder was not found";

@@ -16,4 +16,8 @@ if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
+# A copy left by an earlier run has the same version, and apt would keep it.
+if dpkg-query -W -f='${Status}' vardomine 2>/dev/null | grep -q "install ok installed"; then
+  dpkg --purge vardomine
+fi
 apt-get install -y --no-install-recommends "${debs[0]}"
