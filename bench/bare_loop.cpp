@@ -1,6 +1,7 @@
 // The least any SDL2 game pays per frame: the same 640x480 window, renderer and
 // 320x240 streaming texture as the game's back end, and a loop that only
-// uploads and presents a fixed buffer, paced by the same busy wait.
+// uploads and presents a fixed buffer, paced by the same busy wait on the
+// game's own period (game/game_state.h).
 //
 //   bare_loop --frames N [--out FILE] [--label NAME]
 //                                         the loop, stamps as frame_timer writes them,
@@ -21,11 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "game/game_state.h"  // the frame period, the game's own
+
 namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-constexpr std::int64_t kFramePeriodMicroseconds = 16666;
 
 std::int64_t NowNanoseconds() {
   timespec now{};

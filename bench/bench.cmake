@@ -27,18 +27,15 @@ else()
   message(STATUS "Google Benchmark not found: frame_bench is not built (install libbenchmark-dev)")
 endif()
 
-# The real game with a stopwatch on PresentFrame and a stop after N frames, put
-# in at link time; the game's own code is unchanged.
+# The real game's start, frames and end on a state of its own, with a
+# stopwatch on the present and a stop after N frames.
 add_executable(frame_timer bench/frame_timer.cpp)
 target_link_libraries(frame_timer PRIVATE vardomine_game vardomine_sdl)
-target_link_options(frame_timer PRIVATE
-  "LINKER:--wrap=_Z12PresentFramev,--wrap=_Z12PumpMessagesv,--wrap=_Z12ReadKeyboardPc"
-  "LINKER:--wrap=_Z9IsKeyDowni,--wrap=_Z19ClaimSingleInstancePKc,--wrap=_Z17pxtone_Tune_Startiif"
-  "LINKER:--wrap=_Z11InitLibraryv,--wrap=_Z12pxtone_ReadyPviiifiS_,--wrap=_Z13LoadImageFilePKc"
-  "LINKER:--wrap=_Z8RunSceneR9GameState")
 set_target_properties(frame_timer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VARDOMINE_BENCH_DIR})
 
+# The game's header only for the frame period; nothing of the game is linked.
 add_executable(bare_loop bench/bare_loop.cpp)
+target_include_directories(bare_loop PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(bare_loop PRIVATE PkgConfig::VARDOMINE_BARE_SDL2)
 set_target_properties(bare_loop PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VARDOMINE_BENCH_DIR})
 

@@ -1,6 +1,6 @@
-// The game's own work for one play frame, against the fake back end's clock and
-// the real software screen, for 1 to 8 walkers; and the parts of that frame
-// alone, to see where the time goes.
+// The game's own work for one play frame (its RunFrame), against the fake back
+// end's clock and the real software screen, for 1 to 8 walkers; and the parts
+// of that frame alone, to see where the time goes.
 //
 // The pictures come from the source tree's assets/ when they are there, else
 // from fixtures of the same sizes; the label of each result says which.
@@ -33,6 +33,7 @@ void PlayFrame(benchmark::State& run) {
     benchmark::ClobberMemory();
   }
   run.SetLabel(PlayFrameUsesRealAssets() ? "assets" : "fixtures");
+  ClosePlayFrame();
 }
 
 void ClearOnly(benchmark::State& run) {
@@ -41,6 +42,7 @@ void ClearOnly(benchmark::State& run) {
     ClearScreen();
     benchmark::ClobberMemory();
   }
+  ClosePlayFrame();
 }
 
 void BackgroundOnly(benchmark::State& run) {
@@ -49,6 +51,7 @@ void BackgroundOnly(benchmark::State& run) {
     DrawImageRect(0, 0, 0, 0, 320, 240, state.backImage, 1, 0);
     benchmark::ClobberMemory();
   }
+  ClosePlayFrame();
 }
 
 void SpriteOnly(benchmark::State& run) {
@@ -58,6 +61,7 @@ void SpriteOnly(benchmark::State& run) {
     DrawImageRect(100, 160, 32, 0, 32, 48, state.walkerImage, 1, mirror);
     benchmark::ClobberMemory();
   }
+  ClosePlayFrame();
 }
 
 void TimeLineAndDebugLayer(benchmark::State& run) {
@@ -68,6 +72,7 @@ void TimeLineAndDebugLayer(benchmark::State& run) {
     screen::DrawDebugLayer();
     benchmark::ClobberMemory();
   }
+  ClosePlayFrame();
 }
 
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
@@ -100,6 +105,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < screen::Width() * screen::Height(); ++i) hash = (hash ^ screen::Pixels()[i]) * 1099511628211u;
     std::printf("%d frames, %d walkers, %s, last frame %016llx\n", frames, state.walkerCount,
                 PlayFrameUsesRealAssets() ? "assets" : "fixtures", static_cast<unsigned long long>(hash));
+    ClosePlayFrame();
     return 0;
   }
   Register();

@@ -1,7 +1,7 @@
 #include "bench/play_frame.h"
 
-#include <cstring>
-#include <string>
+#include <filesystem>
+#include <limits>
 
 #include "platform/fake_platform.h"
 #include "platform/platform.h"
@@ -10,6 +10,18 @@
 namespace {
 
 bool g_realAssets = false;
+GameState* g_steered = nullptr;  // the state whose next frame the keys are for
+std::int64_t g_clock = 0;
+
+// Walk to one bound, then back to the other.
+void WalkKeys(int, char keys[256]) {
+  const GameState& state = *g_steered;
+  if (state.facingLeft) {
+    keys[state.playerX > 0.0 ? kKeyLeft : kKeyRight] = 1;
+  } else {
+    keys[state.playerX < 288.0 ? kKeyRight : kKeyLeft] = 1;
+  }
+}
 
 // A sprite sheet like the real ones: transparent around an opaque body, with a
 // ring of half-transparent pixels so the blend path runs too.
@@ -50,24 +62,23 @@ int BackFixture() {
 GameState OpenPlayFrame(int walkers, const char* assetDir) {
   fake::Reset();
   fake::SetRecording(false);
-  SetScreenMode(320, 240, 32, 60);
-  InitLibrary();
+  fake::SetKeys(WalkKeys);
+  // Each reading is a period after the one before, so every pacing wait ends at its first reading.
+  fake::SetClock([] { return g_clock += kFramePeriodMicroseconds; });
+  fake::CloseAfterFrames(std::numeric_limits<int>::max());
 
+  // The game loads its pictures from the working directory.
   GameState state;
-  const std::string dir = assetDir != nullptr ? assetDir : "";
-  int real = 0;
-  auto load = [&](const char* name, int fallback()) {
-    const int handle = dir.empty() ? -1 : LoadImageFile((dir + "/" + name).c_str());
-    if (handle >= 0) {
-      ++real;
-      return handle;
-    }
-    return fallback();
-  };
-  state.backImage = load("back.png", BackFixture);
-  state.playerImage = load("chara.png", [] { return SheetFixture(128, 96); });
-  state.walkerImage = load("chara2.png", [] { return SheetFixture(128, 48); });
-  g_realAssets = real == 3;
+  std::error_code error;
+  const std::filesystem::path home = std::filesystem::current_path(error);
+  const bool inAssets = assetDir != nullptr && *assetDir != '\0';
+  if (inAssets) std::filesystem::current_path(assetDir, error);
+  StartGame(state);
+  if (inAssets) std::filesystem::current_path(home, error);
+  g_realAssets = state.backImage >= 0 && state.playerImage >= 0 && state.walkerImage >= 0;
+  if (state.backImage < 0) state.backImage = BackFixture();
+  if (state.playerImage < 0) state.playerImage = SheetFixture(128, 96);
+  if (state.walkerImage < 0) state.walkerImage = SheetFixture(128, 48);
 
   state.scene = Play;
   state.sceneFrames = 1;
@@ -86,20 +97,12 @@ GameState OpenPlayFrame(int walkers, const char* assetDir) {
 bool PlayFrameUsesRealAssets() { return g_realAssets; }
 
 void RunPlayFrame(GameState& state) {
-  DebugClear();
-  ClearScreen();
-  // Walk to one bound, then back to the other.
-  std::memset(state.keys, 0, sizeof state.keys);
-  if (state.facingLeft) {
-    state.keys[state.playerX > 0.0 ? kKeyLeft : kKeyRight] = 1;
-  } else {
-    state.keys[state.playerX < 288.0 ? kKeyRight : kKeyLeft] = 1;
-  }
-  RunScene(state);
-  screen::DrawDebugLayer();
-  state.sceneFrames += 1;
+  g_steered = &state;
+  RunFrame(state);
   if (state.scene != Play) {
     state.scene = Play;
     state.caught = false;
   }
 }
+
+void ClosePlayFrame() { EndGame(); }

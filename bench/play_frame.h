@@ -4,17 +4,22 @@
 
 #include "game/game_state.h"
 
-// Opens the fake's 320x240 screen with the call record off and loads the
-// pictures: the real ones from assetDir when they decode there, otherwise
-// fixtures of the same sizes. Returns a GameState in the Play scene with
-// `walkers` walkers spread over the ground and the player walking (above the
-// ground line, so that no touch ends play).
+// StartGame on the fake back end, with the call record off and a clock that
+// never makes the pacing wait: the real pictures when they decode in
+// assetDir, otherwise fixtures of the same sizes. Returns a GameState in the
+// Play scene with `walkers` walkers spread over the ground and the player
+// walking (above the ground line, so that no touch ends play).
 GameState OpenPlayFrame(int walkers, const char* assetDir);
 
 // Tells whether OpenPlayFrame found the real pictures.
 bool PlayFrameUsesRealAssets();
 
-// One frame as the loop runs it, minus the clock and the window: the debug
-// layer emptied, the screen cleared, the keys set, RunScene, the debug layer
-// drawn over the frame. A touch or an end scene is undone so play goes on.
+// The game's own RunFrame: the debug layer emptied, the screen cleared, the
+// keys read (the player walks from one bound to the other), RunScene, the
+// debug layer drawn over the frame as the fake presents it, the count, a
+// pacing wait that ends at once, the exit test. A touch or an end scene is
+// undone so play goes on.
 void RunPlayFrame(GameState& state);
+
+// EndGame: the fake library closes.
+void ClosePlayFrame();

@@ -192,13 +192,15 @@ figure_renderers() {
 }
 
 # The software screen before and after its fix (ed5ea98: each blit row picks its
-# pixel rule once; the clear copies one row), measured the same way in turn.
+# pixel rule once; the clear copies one row), measured the same way in turn:
+# the platform as it was, under today's game (its RunFrame) and benchmarks.
 FIX_COMMIT=ed5ea98
 figure_fix() {
   local src=$BUILD/before-fix/src build=$BUILD/before-fix/build
   rm -rf "$src" && mkdir -p "$src"
   git -C "$ROOT" archive "$FIX_COMMIT~1" | tar -x -C "$src"
   mkdir -p "$src/bench" && cp "$ROOT"/bench/*.cpp "$ROOT"/bench/*.h "$ROOT"/bench/bench.cmake "$src/bench/"
+  cp "$ROOT"/game/*.cpp "$ROOT"/game/*.h "$src/game/"
   cmake -S "$src" -B "$build" -DVARDOMINE_ASSET_TOOLS=OFF -DBUILD_TESTING=OFF >/dev/null
   cmake --build "$build" -j2 --target frame_bench >/dev/null
   for walkers in 1 8; do

@@ -10,10 +10,14 @@ starting) are left out of the frame figures.
 """
 import csv
 import json
+import pathlib
+import re
 import statistics
 import sys
 
-PERIOD_US = 16666
+# The game's frame period, read from where the game declares it.
+PERIOD_US = int(re.search(r"kFramePeriodMicroseconds = (\d+);",
+                          (pathlib.Path(__file__).resolve().parent.parent / "game" / "game_state.h").read_text())[1])
 WARM_UP = 60
 
 

@@ -9,6 +9,7 @@
 #include "platform/keymap.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
+#include "platform/sdl_backend.h"
 #include "platform/single_instance.h"
 
 namespace {
@@ -32,6 +33,11 @@ SDL_Scancode g_scancodeOfKey[256] = {};
 bool g_focused = true;
 bool g_minimized = false;
 bool g_quitRequested = false;
+
+// A tool's extra keys and its stopwatch on the present (platform/sdl_backend.h).
+const char* g_heldKeys = nullptr;
+sdl::PresentWatch g_presentEntered = nullptr;
+sdl::PresentWatch g_presentLeft = nullptr;
 
 void HandleEvent(const SDL_Event& event) {
   if (event.type == SDL_QUIT) {
@@ -198,6 +204,7 @@ int SetScaleFilter(int mode) {
 }
 
 int PresentFrame() {
+  if (g_presentEntered != nullptr) g_presentEntered();
   WaitWhileInactive();
   if (g_renderer == nullptr) return -1;
   screen::DrawDebugLayer();
@@ -205,6 +212,7 @@ int PresentFrame() {
   SDL_RenderClear(g_renderer);
   SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
   SDL_RenderPresent(g_renderer);
+  if (g_presentLeft != nullptr) g_presentLeft();
   return 0;
 }
 
@@ -223,16 +231,28 @@ int ReadKeyboard(char keys[256]) {
   const Uint8* state = SDL_GetKeyboardState(nullptr);
   for (int code = 0; code < 256; ++code) keys[code] = 0;
   for (int i = 0; i < kKeyCodePairCount; ++i) keys[kKeyCodePairs[i].keyCode] = state[kKeyCodePairs[i].scancode] ? 1 : 0;
+  if (g_heldKeys != nullptr) {
+    for (int code = 0; code < 256; ++code) keys[code] = keys[code] != 0 || g_heldKeys[code] != 0 ? 1 : 0;
+  }
   return 0;
 }
 
 int IsKeyDown(int keyCode) {
   WaitWhileInactive();
-  if (keyCode <= 0 || keyCode > 255 || g_scancodeOfKey[keyCode] == SDL_SCANCODE_UNKNOWN) return 0;
+  if (keyCode <= 0 || keyCode > 255) return 0;
+  if (g_heldKeys != nullptr && g_heldKeys[keyCode] != 0) return 1;
+  if (g_scancodeOfKey[keyCode] == SDL_SCANCODE_UNKNOWN) return 0;
   return SDL_GetKeyboardState(nullptr)[g_scancodeOfKey[keyCode]] ? 1 : 0;
 }
 
 std::int64_t NowMicroseconds() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+void sdl::HoldKeys(const char* keys) { g_heldKeys = keys; }
+
+void sdl::SetPresentWatch(PresentWatch entered, PresentWatch left) {
+  g_presentEntered = entered;
+  g_presentLeft = left;
 }
