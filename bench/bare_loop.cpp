@@ -97,7 +97,9 @@ void Silence(void*, Uint8* stream, int length) { std::memset(stream, 0, static_c
 
 void Phase(bool on, const char* name, std::int64_t& since, std::int64_t mainEntered) {
   const std::int64_t now = NowNanoseconds();
-  if (on) std::fprintf(stderr, "phase %-16s %8.2f ms (from main %8.2f ms)\n", name, (now - since) / 1e6, (now - mainEntered) / 1e6);
+  if (on)
+    std::fprintf(stderr, "phase %-16s %8.2f ms (from main %8.2f ms)\n", name, (now - since) / 1e6,
+                 (now - mainEntered) / 1e6);
   since = now;
 }
 
@@ -181,9 +183,12 @@ int main(int argc, char** argv) {
   const char* out = nullptr;
   const char* label = "bare";
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--frames") == 0) frames = std::atoi(argv[i + 1]);
-    else if (std::strcmp(argv[i], "--out") == 0) out = argv[i + 1];
-    else if (std::strcmp(argv[i], "--label") == 0) label = argv[i + 1];
+    if (std::strcmp(argv[i], "--frames") == 0)
+      frames = std::atoi(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--out") == 0)
+      out = argv[i + 1];
+    else if (std::strcmp(argv[i], "--label") == 0)
+      label = argv[i + 1];
   }
   if (frames < 1) {
     std::fprintf(stderr, "usage: bare_loop --frames N [--out FILE] [--label NAME] | bare_loop --startup [--phases]\n");

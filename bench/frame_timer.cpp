@@ -142,11 +142,16 @@ int main(int argc, char** argv) {
   Steering steering;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
-    if (std::strcmp(argv[i], "--no-music") == 0) music = false;
-    else if (std::strcmp(argv[i], "--phases") == 0) g_phases = true;
-    else if (hasValue && std::strcmp(argv[i], "--frames") == 0) frames = std::atoi(argv[++i]);
-    else if (hasValue && std::strcmp(argv[i], "--play") == 0) steering.walkers = std::atoi(argv[++i]);
-    else if (hasValue && std::strcmp(argv[i], "--out") == 0) out = argv[++i];
+    if (std::strcmp(argv[i], "--no-music") == 0)
+      music = false;
+    else if (std::strcmp(argv[i], "--phases") == 0)
+      g_phases = true;
+    else if (hasValue && std::strcmp(argv[i], "--frames") == 0)
+      frames = std::atoi(argv[++i]);
+    else if (hasValue && std::strcmp(argv[i], "--play") == 0)
+      steering.walkers = std::atoi(argv[++i]);
+    else if (hasValue && std::strcmp(argv[i], "--out") == 0)
+      out = argv[++i];
     else {
       std::fprintf(stderr, "usage: frame_timer --frames N [--play WALKERS] [--no-music] [--phases] [--out FILE]\n");
       return 2;
@@ -206,8 +211,8 @@ int main(int argc, char** argv) {
     std::fprintf(file, "loop_start_ns,present_enter_ns,present_exit_ns,frame_stamp_us\n");
     for (std::size_t i = 0; i < g_stamps.presentExit.size() && i < g_stamps.loopStart.size(); ++i) {
       std::fprintf(file, "%lld,%lld,%lld,%lld\n", static_cast<long long>(g_stamps.loopStart[i]),
-                   static_cast<long long>(g_stamps.presentEnter[i]),
-                   static_cast<long long>(g_stamps.presentExit[i]), static_cast<long long>(g_stamps.frameStamp[i]));
+                   static_cast<long long>(g_stamps.presentEnter[i]), static_cast<long long>(g_stamps.presentExit[i]),
+                   static_cast<long long>(g_stamps.frameStamp[i]));
     }
     std::fclose(file);
   }

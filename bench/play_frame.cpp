@@ -35,8 +35,10 @@ int SheetFixture(int width, int height) {
     for (int x = 0; x < width; ++x) {
       const int cx = x % 32, cy = y % 48;
       std::uint32_t alpha = 0;
-      if (cx >= 8 && cx < 24 && cy >= 4 && cy < 46) alpha = 255;
-      else if (cx >= 7 && cx < 25 && cy >= 3 && cy < 47) alpha = 128;
+      if (cx >= 8 && cx < 24 && cy >= 4 && cy < 46)
+        alpha = 255;
+      else if (cx >= 7 && cx < 25 && cy >= 3 && cy < 47)
+        alpha = 128;
       image.pixels[static_cast<std::size_t>(y) * width + x] = alpha << 24 | 0x00C08040u;
     }
   }

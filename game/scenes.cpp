@@ -83,17 +83,9 @@ void RunGameOver(const GameState& state) {
 
 void RunScene(GameState& state) {
   switch (state.scene) {
-    case Title:
-      RunTitle(state);
-      break;
-    case Play:
-      RunPlay(state);
-      break;
-    case Clear:
-      RunClear();
-      break;
-    case GameOver:
-      RunGameOver(state);
-      break;
+    case Title: RunTitle(state); break;
+    case Play: RunPlay(state); break;
+    case Clear: RunClear(); break;
+    case GameOver: RunGameOver(state); break;
   }
 }

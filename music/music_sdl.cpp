@@ -55,7 +55,8 @@ std::vector<std::uint8_t> g_tuneBytes;
 // is walked first: every pattern, instrument and sample it declares must lie
 // inside the file. Null when the module can be played, otherwise what is wrong.
 const char* CheckModule(const std::vector<std::uint8_t>& bytes) {
-  if (!xm::HasSignature(bytes.data(), bytes.size())) return "not an XM module (the game's tune is a FastTracker 2 module)";
+  if (!xm::HasSignature(bytes.data(), bytes.size()))
+    return "not an XM module (the game's tune is a FastTracker 2 module)";
   xm::Layout layout;
   if (const char* wrong = xm::ReadLayout(bytes.data(), bytes.size(), &layout)) return wrong;
   if (layout.patterns == 0) return "the module has no patterns, so there is nothing to play";
@@ -203,8 +204,8 @@ int pxtone_Tune_Start(int, int fadeMilliseconds, float volume) {
   g_volume = volume;
   Mix_VolumeMusic(MixerVolume(volume));
   const int loops = g_loop ? -1 : 1;
-  const int result = fadeMilliseconds > 0 ? Mix_FadeInMusic(g_tune, loops, fadeMilliseconds)
-                                          : Mix_PlayMusic(g_tune, loops);
+  const int result =
+      fadeMilliseconds > 0 ? Mix_FadeInMusic(g_tune, loops, fadeMilliseconds) : Mix_PlayMusic(g_tune, loops);
   if (result != 0) {
     std::fprintf(stderr, "VARDOMINE: cannot play tune: %s\n", Mix_GetError());
     return 0;

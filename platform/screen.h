@@ -23,7 +23,7 @@ struct Image {
   bool hasAlpha = false;
   std::vector<std::uint32_t> pixels;
 };
-int AddImage(Image image);     // the new handle
+int AddImage(Image image);           // the new handle
 const Image* FindImage(int handle);  // null for a bad handle
 void ForgetImages();
 // The decoder behind LoadImageFile, on a PNG in memory; name stands for the

@@ -93,9 +93,9 @@ bool ShowsAWindow() {
 // window without one is still a window: failure here is not a reason to stop.
 void SetIconOfWindow() {
   // SDL only reads the pixels, and copies them before this returns.
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned int*>(kWindowIconPixels),
-                                                         kWindowIconWidth, kWindowIconHeight, 32,
-                                                         kWindowIconWidth * 4, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* icon =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned int*>(kWindowIconPixels), kWindowIconWidth,
+                                         kWindowIconHeight, 32, kWindowIconWidth * 4, SDL_PIXELFORMAT_ARGB8888);
   if (icon == nullptr) return;
   SDL_SetWindowIcon(g_window, icon);
   SDL_FreeSurface(icon);

@@ -31,9 +31,9 @@
 
 namespace {
 
-constexpr int kNumbers = 8;          // names tried before running unclaimed
-constexpr int kBacklog = 4;          // probes that may wait between two frames
-constexpr int kRefusedTries = 20;    // 1 ms apart: a copy between its bind and its listen
+constexpr int kNumbers = 8;        // names tried before running unclaimed
+constexpr int kBacklog = 4;        // probes that may wait between two frames
+constexpr int kRefusedTries = 20;  // 1 ms apart: a copy between its bind and its listen
 constexpr int kFullQueueWaitMs = 250;
 
 int g_socket = -1;

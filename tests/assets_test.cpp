@@ -23,76 +23,78 @@ const std::string kAssets = VARDOMINE_ASSETS_DIR;
 const int kCellW = 32, kCellH = 48;
 
 struct Picture {
-    int width = 0, height = 0;
-    bool hasAlpha = false;
-    std::vector<std::uint8_t> rgba;  // 4 bytes a pixel, whatever the file's format
+  int width = 0, height = 0;
+  bool hasAlpha = false;
+  std::vector<std::uint8_t> rgba;  // 4 bytes a pixel, whatever the file's format
 
-    const std::uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+  const std::uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
 };
 
 // Loads through SDL2_image, the loader the game uses.
 Picture Load(const std::string& name) {
-    Picture p;
-    SDL_Surface* file = IMG_Load((kAssets + "/" + name).c_str());
-    if (!file) {
-        ADD_FAILURE() << name << ": " << IMG_GetError();
-        return p;
-    }
-    p.hasAlpha = file->format->Amask != 0;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(file, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(file);
-    if (!rgba) {
-        ADD_FAILURE() << name << ": " << SDL_GetError();
-        return p;
-    }
-    p.width = rgba->w;
-    p.height = rgba->h;
-    p.rgba.resize(static_cast<size_t>(p.width) * p.height * 4);
-    for (int y = 0; y < p.height; ++y) {
-        const auto* row = static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
-        std::copy(row, row + p.width * 4, &p.rgba[static_cast<size_t>(y) * p.width * 4]);
-    }
-    SDL_FreeSurface(rgba);
+  Picture p;
+  SDL_Surface* file = IMG_Load((kAssets + "/" + name).c_str());
+  if (!file) {
+    ADD_FAILURE() << name << ": " << IMG_GetError();
     return p;
+  }
+  p.hasAlpha = file->format->Amask != 0;
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(file, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(file);
+  if (!rgba) {
+    ADD_FAILURE() << name << ": " << SDL_GetError();
+    return p;
+  }
+  p.width = rgba->w;
+  p.height = rgba->h;
+  p.rgba.resize(static_cast<size_t>(p.width) * p.height * 4);
+  for (int y = 0; y < p.height; ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
+    std::copy(row, row + p.width * 4, &p.rgba[static_cast<size_t>(y) * p.width * 4]);
+  }
+  SDL_FreeSurface(rgba);
+  return p;
 }
 
 struct Cell {
-    int x, y;
+  int x, y;
 };
 
 std::vector<std::uint8_t> CellPixels(const Picture& p, Cell c) {
-    std::vector<std::uint8_t> out;
-    for (int y = c.y; y < c.y + kCellH; ++y)
-        for (int x = c.x; x < c.x + kCellW; ++x) {
-            const std::uint8_t* px = p.At(x, y);
-            // Fully transparent pixels count as one, whatever colour they hide.
-            if (px[3] == 0) out.insert(out.end(), {0, 0, 0, 0});
-            else out.insert(out.end(), px, px + 4);
-        }
-    return out;
+  std::vector<std::uint8_t> out;
+  for (int y = c.y; y < c.y + kCellH; ++y)
+    for (int x = c.x; x < c.x + kCellW; ++x) {
+      const std::uint8_t* px = p.At(x, y);
+      // Fully transparent pixels count as one, whatever colour they hide.
+      if (px[3] == 0)
+        out.insert(out.end(), {0, 0, 0, 0});
+      else
+        out.insert(out.end(), px, px + 4);
+    }
+  return out;
 }
 
 int Coverage(const Picture& p, Cell c) {
-    int opaque = 0;
-    for (int y = c.y; y < c.y + kCellH; ++y)
-        for (int x = c.x; x < c.x + kCellW; ++x) opaque += p.At(x, y)[3] != 0;
-    return opaque;
+  int opaque = 0;
+  for (int y = c.y; y < c.y + kCellH; ++y)
+    for (int x = c.x; x < c.x + kCellW; ++x) opaque += p.At(x, y)[3] != 0;
+  return opaque;
 }
 
 int LowestOpaqueRow(const Picture& p, Cell c) {
-    for (int y = kCellH - 1; y >= 0; --y)
-        for (int x = 0; x < kCellW; ++x)
-            if (p.At(c.x + x, c.y + y)[3] != 0) return y;
-    return -1;
+  for (int y = kCellH - 1; y >= 0; --y)
+    for (int x = 0; x < kCellW; ++x)
+      if (p.At(c.x + x, c.y + y)[3] != 0) return y;
+  return -1;
 }
 
 double Luma(const std::uint8_t* px) { return 0.299 * px[0] + 0.587 * px[1] + 0.114 * px[2]; }
 
 struct SheetCase {
-    const char* file;
-    int minWidth, minHeight;
-    std::vector<Cell> walk;   // the four walking frames, in order
-    std::vector<Cell> other;  // further cells the game draws
+  const char* file;
+  int minWidth, minHeight;
+  std::vector<Cell> walk;   // the four walking frames, in order
+  std::vector<Cell> other;  // further cells the game draws
 };
 
 const SheetCase kSheets[] = {
@@ -101,87 +103,87 @@ const SheetCase kSheets[] = {
 };
 
 class AssetsTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(SDL_Init(0), 0) << SDL_GetError();
-        IMG_Init(IMG_INIT_PNG);
-    }
-    static void TearDownTestSuite() {
-        IMG_Quit();
-        SDL_Quit();
-    }
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_EQ(SDL_Init(0), 0) << SDL_GetError();
+    IMG_Init(IMG_INIT_PNG);
+  }
+  static void TearDownTestSuite() {
+    IMG_Quit();
+    SDL_Quit();
+  }
 };
 
 TEST_F(AssetsTest, SpriteSheetsHaveAlphaAndEveryCellHoldsAFigureOnTheGround) {
-    for (const SheetCase& sheet : kSheets) {
-        SCOPED_TRACE(sheet.file);
-        Picture p = Load(sheet.file);
-        EXPECT_TRUE(p.hasAlpha);
-        ASSERT_GE(p.width, sheet.minWidth);
-        ASSERT_GE(p.height, sheet.minHeight);
-        std::vector<Cell> cells = sheet.walk;
-        cells.insert(cells.end(), sheet.other.begin(), sheet.other.end());
-        for (Cell c : cells) {
-            SCOPED_TRACE("cell " + std::to_string(c.x) + "," + std::to_string(c.y));
-            int covered = Coverage(p, c);
-            // A figure, not an empty cell and not a filled box.
-            EXPECT_GT(covered, kCellW * kCellH / 10);
-            EXPECT_LT(covered, kCellW * kCellH * 6 / 10);
-            // The sprite's top is at y 160 and the ground at 208: feet on the cell's last row.
-            EXPECT_EQ(LowestOpaqueRow(p, c), kCellH - 1);
-        }
+  for (const SheetCase& sheet : kSheets) {
+    SCOPED_TRACE(sheet.file);
+    Picture p = Load(sheet.file);
+    EXPECT_TRUE(p.hasAlpha);
+    ASSERT_GE(p.width, sheet.minWidth);
+    ASSERT_GE(p.height, sheet.minHeight);
+    std::vector<Cell> cells = sheet.walk;
+    cells.insert(cells.end(), sheet.other.begin(), sheet.other.end());
+    for (Cell c : cells) {
+      SCOPED_TRACE("cell " + std::to_string(c.x) + "," + std::to_string(c.y));
+      int covered = Coverage(p, c);
+      // A figure, not an empty cell and not a filled box.
+      EXPECT_GT(covered, kCellW * kCellH / 10);
+      EXPECT_LT(covered, kCellW * kCellH * 6 / 10);
+      // The sprite's top is at y 160 and the ground at 208: feet on the cell's last row.
+      EXPECT_EQ(LowestOpaqueRow(p, c), kCellH - 1);
     }
+  }
 }
 
 TEST_F(AssetsTest, WalkFramesDifferFromEachOther) {
-    for (const SheetCase& sheet : kSheets) {
-        SCOPED_TRACE(sheet.file);
-        Picture p = Load(sheet.file);
-        ASSERT_GE(p.width, sheet.minWidth);
-        for (size_t i = 0; i < sheet.walk.size(); ++i)
-            for (size_t j = i + 1; j < sheet.walk.size(); ++j)
-                EXPECT_NE(CellPixels(p, sheet.walk[i]), CellPixels(p, sheet.walk[j])) << "frames " << i << " and " << j;
-    }
+  for (const SheetCase& sheet : kSheets) {
+    SCOPED_TRACE(sheet.file);
+    Picture p = Load(sheet.file);
+    ASSERT_GE(p.width, sheet.minWidth);
+    for (size_t i = 0; i < sheet.walk.size(); ++i)
+      for (size_t j = i + 1; j < sheet.walk.size(); ++j)
+        EXPECT_NE(CellPixels(p, sheet.walk[i]), CellPixels(p, sheet.walk[j])) << "frames " << i << " and " << j;
+  }
 }
 
 TEST_F(AssetsTest, LookingUpMovesTheHeadAwayFromTheStandingPose) {
-    Picture p = Load("chara.png");
-    ASSERT_GE(p.height, 96);
-    const Cell standing{0, 48}, lookingUp{32, 48};
-    EXPECT_NE(CellPixels(p, standing), CellPixels(p, lookingUp));
-    // The head moves: the two cells differ in the upper third, where the head is.
-    int changed = 0;
-    for (int y = 0; y < kCellH / 2; ++y)
-        for (int x = 0; x < kCellW; ++x)
-            changed += (p.At(standing.x + x, standing.y + y)[3] != 0) != (p.At(lookingUp.x + x, lookingUp.y + y)[3] != 0);
-    EXPECT_GT(changed, 20);
+  Picture p = Load("chara.png");
+  ASSERT_GE(p.height, 96);
+  const Cell standing{0, 48}, lookingUp{32, 48};
+  EXPECT_NE(CellPixels(p, standing), CellPixels(p, lookingUp));
+  // The head moves: the two cells differ in the upper third, where the head is.
+  int changed = 0;
+  for (int y = 0; y < kCellH / 2; ++y)
+    for (int x = 0; x < kCellW; ++x)
+      changed += (p.At(standing.x + x, standing.y + y)[3] != 0) != (p.At(lookingUp.x + x, lookingUp.y + y)[3] != 0);
+  EXPECT_GT(changed, 20);
 }
 
 TEST_F(AssetsTest, BackgroundIsAnOpaqueNightWithAMoonAndACalmTimeCorner) {
-    Picture p = Load("back.png");
-    ASSERT_EQ(p.width, 320);
-    ASSERT_EQ(p.height, 240);
-    for (size_t i = 3; i < p.rgba.size(); i += 4) ASSERT_EQ(p.rgba[i], 255) << "pixel " << i / 4;
-    // White text is printed over the top-left 160x16: keep it dark there.
-    double brightest = 0;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 160; ++x) brightest = std::max(brightest, Luma(p.At(x, y)));
-    EXPECT_LT(brightest, 100.0);
-    // A large, bright moon high in the sky: a disc of radius 20 or more above y 120.
-    int moonlit = 0;
-    for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 320; ++x) moonlit += Luma(p.At(x, y)) > 180.0;
-    EXPECT_GT(moonlit, 1250);
-    // A night: the sky as a whole is dark.
-    double sky = 0;
-    for (int y = 0; y < 160; ++y)
-        for (int x = 0; x < 320; ++x) sky += Luma(p.At(x, y));
-    EXPECT_LT(sky / (320 * 160), 80.0);
+  Picture p = Load("back.png");
+  ASSERT_EQ(p.width, 320);
+  ASSERT_EQ(p.height, 240);
+  for (size_t i = 3; i < p.rgba.size(); i += 4) ASSERT_EQ(p.rgba[i], 255) << "pixel " << i / 4;
+  // White text is printed over the top-left 160x16: keep it dark there.
+  double brightest = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 160; ++x) brightest = std::max(brightest, Luma(p.At(x, y)));
+  EXPECT_LT(brightest, 100.0);
+  // A large, bright moon high in the sky: a disc of radius 20 or more above y 120.
+  int moonlit = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 320; ++x) moonlit += Luma(p.At(x, y)) > 180.0;
+  EXPECT_GT(moonlit, 1250);
+  // A night: the sky as a whole is dark.
+  double sky = 0;
+  for (int y = 0; y < 160; ++y)
+    for (int x = 0; x < 320; ++x) sky += Luma(p.At(x, y));
+  EXPECT_LT(sky / (320 * 160), 80.0);
 }
 
 std::vector<char> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 const int kRate = 44100;
@@ -189,95 +191,96 @@ const int kRate = 44100;
 // Renders the tune offline as SDL2_mixer plays it: libmodplug at 44.1 kHz
 // stereo, and a loop made by going back to the start when the tune ends.
 std::vector<std::int16_t> Render(int passes) {
-    std::vector<char> bytes = ReadFile(kAssets + "/bgm.ptcop");
-    ModPlug_Settings settings;
-    ModPlug_GetSettings(&settings);
-    settings.mFlags = MODPLUG_ENABLE_OVERSAMPLING;
-    settings.mChannels = 2;
-    settings.mBits = 16;
-    settings.mFrequency = kRate;
-    settings.mResamplingMode = MODPLUG_RESAMPLE_FIR;
-    settings.mLoopCount = 0;
-    ModPlug_SetSettings(&settings);
-    std::vector<std::int16_t> pcm;
-    std::unique_ptr<ModPlugFile, void (*)(ModPlugFile*)> tune(
-        ModPlug_Load(bytes.data(), static_cast<int>(bytes.size())), ModPlug_Unload);
-    if (!tune) {
-        ADD_FAILURE() << "libmodplug cannot read bgm.ptcop";
-        return pcm;
-    }
-    std::int16_t block[8192];
-    for (int pass = 0; pass < passes; ++pass) {
-        if (pass > 0) ModPlug_Seek(tune.get(), 0);
-        // Ten minutes at most, should a pass never end.
-        for (size_t start = pcm.size(); pcm.size() - start < static_cast<size_t>(kRate) * 2 * 600;) {
-            int got = ModPlug_Read(tune.get(), block, sizeof block);
-            if (got <= 0) break;
-            pcm.insert(pcm.end(), block, block + got / 2);
-        }
-    }
+  std::vector<char> bytes = ReadFile(kAssets + "/bgm.ptcop");
+  ModPlug_Settings settings;
+  ModPlug_GetSettings(&settings);
+  settings.mFlags = MODPLUG_ENABLE_OVERSAMPLING;
+  settings.mChannels = 2;
+  settings.mBits = 16;
+  settings.mFrequency = kRate;
+  settings.mResamplingMode = MODPLUG_RESAMPLE_FIR;
+  settings.mLoopCount = 0;
+  ModPlug_SetSettings(&settings);
+  std::vector<std::int16_t> pcm;
+  std::unique_ptr<ModPlugFile, void (*)(ModPlugFile*)> tune(ModPlug_Load(bytes.data(), static_cast<int>(bytes.size())),
+                                                            ModPlug_Unload);
+  if (!tune) {
+    ADD_FAILURE() << "libmodplug cannot read bgm.ptcop";
     return pcm;
+  }
+  std::int16_t block[8192];
+  for (int pass = 0; pass < passes; ++pass) {
+    if (pass > 0) ModPlug_Seek(tune.get(), 0);
+    // Ten minutes at most, should a pass never end.
+    for (size_t start = pcm.size(); pcm.size() - start < static_cast<size_t>(kRate) * 2 * 600;) {
+      int got = ModPlug_Read(tune.get(), block, sizeof block);
+      if (got <= 0) break;
+      pcm.insert(pcm.end(), block, block + got / 2);
+    }
+  }
+  return pcm;
 }
 
 double RmsDbfs(const std::vector<std::int16_t>& pcm, size_t from, size_t to) {
-    double sum = 0;
-    for (size_t i = from; i < to; ++i) sum += double(pcm[i]) * pcm[i];
-    return 10.0 * std::log10(sum / double(to - from) / (32768.0 * 32768.0) + 1e-12);
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) sum += double(pcm[i]) * pcm[i];
+  return 10.0 * std::log10(sum / double(to - from) / (32768.0 * 32768.0) + 1e-12);
 }
 
 TEST(TuneTest, LoadsInSdlMixerAsAModule) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
-    ASSERT_EQ(Mix_OpenAudio(kRate, MIX_DEFAULT_FORMAT, 2, 1024), 0) << Mix_GetError();
-    Mix_Music* music = Mix_LoadMUS((kAssets + "/bgm.ptcop").c_str());
-    EXPECT_NE(music, nullptr) << Mix_GetError();
-    if (music) {
-        EXPECT_EQ(Mix_GetMusicType(music), MUS_MOD);
-        Mix_FreeMusic(music);
-    }
-    Mix_CloseAudio();
-    SDL_Quit();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+  ASSERT_EQ(Mix_OpenAudio(kRate, MIX_DEFAULT_FORMAT, 2, 1024), 0) << Mix_GetError();
+  Mix_Music* music = Mix_LoadMUS((kAssets + "/bgm.ptcop").c_str());
+  EXPECT_NE(music, nullptr) << Mix_GetError();
+  if (music) {
+    EXPECT_EQ(Mix_GetMusicType(music), MUS_MOD);
+    Mix_FreeMusic(music);
+  }
+  Mix_CloseAudio();
+  SDL_Quit();
 }
 
 TEST(TuneTest, OnePassLastsHalfAMinuteAndIsNeitherSilentNorClipped) {
-    std::vector<std::int16_t> pcm = Render(1);
-    ASSERT_FALSE(pcm.empty());
-    double seconds = double(pcm.size()) / 2 / kRate;
-    EXPECT_GE(seconds, 30.0);
-    EXPECT_LE(seconds, 300.0);
-    int peak = 0;
-    for (std::int16_t s : pcm) peak = std::max(peak, std::abs(int(s)));
-    EXPECT_LT(peak, 32000);  // headroom below full scale
-    EXPECT_GT(RmsDbfs(pcm, 0, pcm.size()), -30.0);
-    // No silent stretch: every 4 seconds carries sound.
-    const size_t window = static_cast<size_t>(kRate) * 2 * 4;
-    for (size_t at = 0; at + window <= pcm.size(); at += window)
-        EXPECT_GT(RmsDbfs(pcm, at, at + window), -40.0) << "around " << at / 2 / kRate << " s";
+  std::vector<std::int16_t> pcm = Render(1);
+  ASSERT_FALSE(pcm.empty());
+  double seconds = double(pcm.size()) / 2 / kRate;
+  EXPECT_GE(seconds, 30.0);
+  EXPECT_LE(seconds, 300.0);
+  int peak = 0;
+  for (std::int16_t s : pcm) peak = std::max(peak, std::abs(int(s)));
+  EXPECT_LT(peak, 32000);  // headroom below full scale
+  EXPECT_GT(RmsDbfs(pcm, 0, pcm.size()), -30.0);
+  // No silent stretch: every 4 seconds carries sound.
+  const size_t window = static_cast<size_t>(kRate) * 2 * 4;
+  for (size_t at = 0; at + window <= pcm.size(); at += window)
+    EXPECT_GT(RmsDbfs(pcm, at, at + window), -40.0) << "around " << at / 2 / kRate << " s";
 }
 
 TEST(TuneTest, LoopsBackToItsStartWithoutASeam) {
-    std::vector<std::int16_t> once = Render(1);
-    std::vector<std::int16_t> twice = Render(2);
-    ASSERT_GT(once.size(), static_cast<size_t>(kRate) * 2 * 4);
-    // The second pass is the first again: the order list leads back to the start.
-    ASSERT_EQ(twice.size(), 2 * once.size());
-    EXPECT_TRUE(std::equal(once.begin(), once.end(), twice.begin() + static_cast<std::ptrdiff_t>(once.size())));
-    // The tune ends on a breath, so the player's jump back to the start cuts nothing that sounds.
-    const size_t seam = once.size(), tenth = static_cast<size_t>(kRate) * 2 / 10;
-    EXPECT_LT(RmsDbfs(twice, seam - tenth, seam), -40.0);
-    // The breath is short: the quiet around the seam lasts under a second, then the music goes on.
-    const size_t step = static_cast<size_t>(kRate) * 2 / 20;  // 50 ms
-    size_t quietBefore = 0, quietAfter = 0;
-    while (quietBefore + step <= seam && RmsDbfs(twice, seam - quietBefore - step, seam - quietBefore) < -40.0)
-        quietBefore += step;
-    while (seam + quietAfter + step <= twice.size() && RmsDbfs(twice, seam + quietAfter, seam + quietAfter + step) < -40.0)
-        quietAfter += step;
-    EXPECT_LT(double(quietBefore + quietAfter) / 2 / kRate, 1.0);
-    // No click: no step between neighbouring frames bigger than the music makes anywhere else.
-    int biggestStep = 0, seamStep = 0;
-    for (size_t i = 2; i < once.size(); ++i) biggestStep = std::max(biggestStep, std::abs(once[i] - once[i - 2]));
-    for (size_t i = seam - 256; i < seam + 256; ++i) seamStep = std::max(seamStep, std::abs(twice[i] - twice[i - 2]));
-    EXPECT_LE(seamStep, biggestStep);
+  std::vector<std::int16_t> once = Render(1);
+  std::vector<std::int16_t> twice = Render(2);
+  ASSERT_GT(once.size(), static_cast<size_t>(kRate) * 2 * 4);
+  // The second pass is the first again: the order list leads back to the start.
+  ASSERT_EQ(twice.size(), 2 * once.size());
+  EXPECT_TRUE(std::equal(once.begin(), once.end(), twice.begin() + static_cast<std::ptrdiff_t>(once.size())));
+  // The tune ends on a breath, so the player's jump back to the start cuts nothing that sounds.
+  const size_t seam = once.size(), tenth = static_cast<size_t>(kRate) * 2 / 10;
+  EXPECT_LT(RmsDbfs(twice, seam - tenth, seam), -40.0);
+  // The breath is short: the quiet around the seam lasts under a second, then the music goes on.
+  const size_t step = static_cast<size_t>(kRate) * 2 / 20;  // 50 ms
+  size_t quietBefore = 0, quietAfter = 0;
+  while (quietBefore + step <= seam && RmsDbfs(twice, seam - quietBefore - step, seam - quietBefore) < -40.0)
+    quietBefore += step;
+  while (seam + quietAfter + step <= twice.size() &&
+         RmsDbfs(twice, seam + quietAfter, seam + quietAfter + step) < -40.0)
+    quietAfter += step;
+  EXPECT_LT(double(quietBefore + quietAfter) / 2 / kRate, 1.0);
+  // No click: no step between neighbouring frames bigger than the music makes anywhere else.
+  int biggestStep = 0, seamStep = 0;
+  for (size_t i = 2; i < once.size(); ++i) biggestStep = std::max(biggestStep, std::abs(once[i] - once[i - 2]));
+  for (size_t i = seam - 256; i < seam + 256; ++i) seamStep = std::max(seamStep, std::abs(twice[i] - twice[i - 2]));
+  EXPECT_LE(seamStep, biggestStep);
 }
 
 }  // namespace

@@ -220,21 +220,14 @@ class Corpus : public realwin::RealWindowTest {
       CopyFile(std::string(VARDOMINE_ASSETS_DIR) + "/" + name, dir_.File(name));
     const std::string target = c.file[0] != '\0' ? dir_.File(c.file) : "";
     switch (c.setup) {
-      case Setup::Content:
-        CopyFile(std::string(VARDOMINE_CORPUS_DIR) + "/" + c.file + "/" + c.kind, target);
-        break;
-      case Setup::Missing:
-        std::filesystem::remove(target);
-        break;
+      case Setup::Content: CopyFile(std::string(VARDOMINE_CORPUS_DIR) + "/" + c.file + "/" + c.kind, target); break;
+      case Setup::Missing: std::filesystem::remove(target); break;
       case Setup::Directory:
         std::filesystem::remove(target);
         std::filesystem::create_directory(target);
         break;
-      case Setup::Unreadable:
-        chmod(target.c_str(), 0);
-        break;
-      case Setup::NoFile:
-        break;
+      case Setup::Unreadable: chmod(target.c_str(), 0); break;
+      case Setup::NoFile: break;
     }
   }
 
@@ -302,7 +295,7 @@ TEST_P(DataFile, TitlePlayAndEscWorkAndABadFileIsNamedOnceWithItsFault) {
     EXPECT_TRUE(lines.empty()) << "a good file, yet stderr says: " << lines.front();
   } else {
     const std::string named = std::string(std::strcmp(c.file, "bgm.ptcop") == 0 ? "VARDOMINE: cannot load tune "
-                                                                                  : "VARDOMINE: cannot load picture ./") +
+                                                                                : "VARDOMINE: cannot load picture ./") +
                               c.file + ": ";
     ASSERT_EQ(lines.size(), 1u) << "not one line on stderr:\n" << Stderr("game.err");
     EXPECT_EQ(lines[0].rfind(named, 0), 0u) << lines[0];
@@ -386,6 +379,8 @@ TEST_P(NoDisplay, EndsWith255AndOneLine) {
 INSTANTIATE_TEST_SUITE_P(Machine, NoDisplay,
                          testing::Values(NoDisplayCase{"DisplayUnset", false},
                                          NoDisplayCase{"DisplayNobodyServes", true}),
-                         [](const testing::TestParamInfo<NoDisplayCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<NoDisplayCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

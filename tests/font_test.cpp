@@ -10,223 +10,244 @@ namespace {
 // ---- Decoding ----
 
 struct DecodeCase {
-    const char* name;
-    const char* text;
-    int bytes;
-    unsigned code;
+  const char* name;
+  const char* text;
+  int bytes;
+  unsigned code;
 };
 
 TEST(NextCp932Char, DecodesOneCharacterAtATime) {
-    const DecodeCase cases[] = {
-        {"end of text", "", 0, 0x00},
-        {"ascii", "A", 1, 0x41},
-        {"ascii delete", "\x7F", 1, 0x7F},
-        {"backslash/yen", "\x5C", 1, 0x5C},
-        {"half-width katakana first", "\xA1", 1, 0xA1},
-        {"half-width katakana a", "\xB1\x40", 1, 0xB1},  // katakana is never a lead byte
-        {"half-width katakana last", "\xDF", 1, 0xDF},
-        {"0xA0 is single", "\xA0\x40", 1, 0xA0},
-        {"0x80 is single", "\x80\x40", 1, 0x80},
-        {"0xFD is single", "\xFD\x40", 1, 0xFD},
-        {"tsuki", "\x8C\x8E", 2, 0x8C8E},
-        {"lowest lead and trail", "\x81\x40", 2, 0x8140},
-        {"trail 0x5C is not a backslash", "\x81\x5C", 2, 0x815C},
-        {"trail below the gap", "\x9F\x7E", 2, 0x9F7E},
-        {"trail above the gap", "\xE0\x80", 2, 0xE080},
-        {"highest lead and trail", "\xFC\xFC", 2, 0xFCFC},
-        {"lead then NUL", "\x81", 1, 0x81},
-        {"lead then 0x7F", "\x81\x7F", 1, 0x81},
-        {"lead then 0x3F", "\x9F\x3F", 1, 0x9F},
-        {"lead then 0xFD", "\xE0\xFD", 1, 0xE0},
-        {"lead then ascii digit", "\xFC\x31", 1, 0xFC},
-    };
-    for (const DecodeCase& c : cases) {
-        unsigned code = 0xDEAD;
-        EXPECT_EQ(NextCp932Char(c.text, &code), c.bytes) << c.name;
-        EXPECT_EQ(code, c.code) << c.name;
-    }
+  const DecodeCase cases[] = {
+      {"end of text", "", 0, 0x00},
+      {"ascii", "A", 1, 0x41},
+      {"ascii delete", "\x7F", 1, 0x7F},
+      {"backslash/yen", "\x5C", 1, 0x5C},
+      {"half-width katakana first", "\xA1", 1, 0xA1},
+      {"half-width katakana a", "\xB1\x40", 1, 0xB1},  // katakana is never a lead byte
+      {"half-width katakana last", "\xDF", 1, 0xDF},
+      {"0xA0 is single", "\xA0\x40", 1, 0xA0},
+      {"0x80 is single", "\x80\x40", 1, 0x80},
+      {"0xFD is single", "\xFD\x40", 1, 0xFD},
+      {"tsuki", "\x8C\x8E", 2, 0x8C8E},
+      {"lowest lead and trail", "\x81\x40", 2, 0x8140},
+      {"trail 0x5C is not a backslash", "\x81\x5C", 2, 0x815C},
+      {"trail below the gap", "\x9F\x7E", 2, 0x9F7E},
+      {"trail above the gap", "\xE0\x80", 2, 0xE080},
+      {"highest lead and trail", "\xFC\xFC", 2, 0xFCFC},
+      {"lead then NUL", "\x81", 1, 0x81},
+      {"lead then 0x7F", "\x81\x7F", 1, 0x81},
+      {"lead then 0x3F", "\x9F\x3F", 1, 0x9F},
+      {"lead then 0xFD", "\xE0\xFD", 1, 0xE0},
+      {"lead then ascii digit", "\xFC\x31", 1, 0xFC},
+  };
+  for (const DecodeCase& c : cases) {
+    unsigned code = 0xDEAD;
+    EXPECT_EQ(NextCp932Char(c.text, &code), c.bytes) << c.name;
+    EXPECT_EQ(code, c.code) << c.name;
+  }
 }
 
 TEST(NextCp932Char, WalksMixedTextAndStopsAtTheEnd) {
-    const char* text = "A\x8C\x8E\xB1\x81";  // A 月 ｱ, then a lead byte cut off by the end
-    const unsigned expected[] = {0x41, 0x8C8E, 0xB1, 0x81};
-    const char* p = text;
-    for (unsigned want : expected) {
-        unsigned code = 0;
-        const int n = NextCp932Char(p, &code);
-        ASSERT_GT(n, 0);
-        EXPECT_EQ(code, want);
-        p += n;
-    }
-    unsigned code = 1;
-    EXPECT_EQ(NextCp932Char(p, &code), 0);
-    EXPECT_EQ(p, text + 5);
+  const char* text = "A\x8C\x8E\xB1\x81";  // A 月 ｱ, then a lead byte cut off by the end
+  const unsigned expected[] = {0x41, 0x8C8E, 0xB1, 0x81};
+  const char* p = text;
+  for (unsigned want : expected) {
+    unsigned code = 0;
+    const int n = NextCp932Char(p, &code);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(code, want);
+    p += n;
+  }
+  unsigned code = 1;
+  EXPECT_EQ(NextCp932Char(p, &code), 0);
+  EXPECT_EQ(p, text + 5);
 }
 
 // ---- Glyphs against the source font ----
 
 // Rows copied from the BDF that pcf2bdf makes of the shinonome PCF files.
 struct GlyphFixture {
-    const char* name;
-    unsigned code;
-    bool bold;
-    int width;
-    std::uint16_t rows[16];
+  const char* name;
+  unsigned code;
+  bool bold;
+  int width;
+  std::uint16_t rows[16];
 };
 
 const GlyphFixture kFixtures[] = {
-    {"A regular (shnm8x16r 0x41)", 0x41, false, 8,
+    {"A regular (shnm8x16r 0x41)",
+     0x41,
+     false,
+     8,
      {0x00, 0x10, 0x10, 0x28, 0x28, 0x28, 0x44, 0x44, 0x44, 0x7C, 0x82, 0x82, 0x82, 0x82, 0x00, 0x00}},
-    {"A bold (shnm8x16rb 0x41)", 0x41, true, 8,
+    {"A bold (shnm8x16rb 0x41)",
+     0x41,
+     true,
+     8,
      {0x00, 0x18, 0x18, 0x34, 0x34, 0x34, 0x66, 0x66, 0x66, 0x7E, 0xC3, 0xC3, 0xC3, 0xC3, 0x00, 0x00}},
-    {"0x5C is the yen sign (shnm8x16r 0x5C)", 0x5C, false, 8,
+    {"0x5C is the yen sign (shnm8x16r 0x5C)",
+     0x5C,
+     false,
+     8,
      {0x82, 0x82, 0x44, 0x44, 0x44, 0x28, 0x28, 0xFE, 0x10, 0xFE, 0x10, 0x10, 0x10, 0x10, 0x00, 0x00}},
-    {"katakana a bold (shnm8x16rb 0xB1)", 0xB1, true, 8,
+    {"katakana a bold (shnm8x16rb 0xB1)",
+     0xB1,
+     true,
+     8,
      {0x00, 0x00, 0xFF, 0x03, 0x1B, 0x1B, 0x1A, 0x1C, 0x18, 0x18, 0x30, 0x30, 0x60, 0xC0, 0x00, 0x00}},
-    {"tsuki bold (shnmk16b 0x376E)", 0x8C8E, true, 16,
-     {0x0000, 0x1FF8, 0x1818, 0x1818, 0x1818, 0x1FF8, 0x1818, 0x1818, 0x1818, 0x1FF8, 0x1818, 0x1818, 0x3018,
-      0x3018, 0x6018, 0xC078}},
-    {"tsuki regular (shnmk16 0x376E)", 0x8C8E, false, 16,
-     {0x0000, 0x0FF8, 0x0808, 0x0808, 0x0808, 0x0FF8, 0x0808, 0x0808, 0x0808, 0x0FF8, 0x0808, 0x0808, 0x1008,
-      0x1008, 0x2008, 0x4038}},
-    {"last JIS X 0208 character regular (shnmk16 0x7426)", 0xEAA4, false, 16,
-     {0x0000, 0x3FBE, 0x2422, 0x2422, 0x2F22, 0x2922, 0x293E, 0x2F20, 0x2420, 0x2421, 0x3FA1, 0x001F, 0x1444,
-      0x1222, 0x2111, 0x4111}},
+    {"tsuki bold (shnmk16b 0x376E)",
+     0x8C8E,
+     true,
+     16,
+     {0x0000, 0x1FF8, 0x1818, 0x1818, 0x1818, 0x1FF8, 0x1818, 0x1818, 0x1818, 0x1FF8, 0x1818, 0x1818, 0x3018, 0x3018,
+      0x6018, 0xC078}},
+    {"tsuki regular (shnmk16 0x376E)",
+     0x8C8E,
+     false,
+     16,
+     {0x0000, 0x0FF8, 0x0808, 0x0808, 0x0808, 0x0FF8, 0x0808, 0x0808, 0x0808, 0x0FF8, 0x0808, 0x0808, 0x1008, 0x1008,
+      0x2008, 0x4038}},
+    {"last JIS X 0208 character regular (shnmk16 0x7426)",
+     0xEAA4,
+     false,
+     16,
+     {0x0000, 0x3FBE, 0x2422, 0x2422, 0x2F22, 0x2922, 0x293E, 0x2F20, 0x2420, 0x2421, 0x3FA1, 0x001F, 0x1444, 0x1222,
+      0x2111, 0x4111}},
     {"space is blank", 0x20, true, 8, {}},
     {"full-width space is blank", 0x8140, false, 16, {}},
 };
 
 TEST(FindGlyph, MatchesTheSourceFontBitForBit) {
-    for (const GlyphFixture& f : kFixtures) {
-        int width = 0;
-        const std::uint8_t* glyph = FindGlyph(f.code, f.bold, &width);
-        ASSERT_NE(glyph, nullptr) << f.name;
-        ASSERT_EQ(width, f.width) << f.name;
-        for (int row = 0; row < 16; ++row) {
-            const unsigned bits = width == 8 ? glyph[row] : (glyph[row * 2] << 8 | glyph[row * 2 + 1]);
-            EXPECT_EQ(bits, f.rows[row]) << f.name << ", row " << row;
-        }
+  for (const GlyphFixture& f : kFixtures) {
+    int width = 0;
+    const std::uint8_t* glyph = FindGlyph(f.code, f.bold, &width);
+    ASSERT_NE(glyph, nullptr) << f.name;
+    ASSERT_EQ(width, f.width) << f.name;
+    for (int row = 0; row < 16; ++row) {
+      const unsigned bits = width == 8 ? glyph[row] : (glyph[row * 2] << 8 | glyph[row * 2 + 1]);
+      EXPECT_EQ(bits, f.rows[row]) << f.name << ", row " << row;
     }
+  }
 }
 
 TEST(FindGlyph, BoldAndRegularAreDifferentFaces) {
-    for (unsigned code : {0x41u, 0x8C8Eu}) {
-        int width = 0;
-        const std::uint8_t* regular = FindGlyph(code, false, &width);
-        const std::uint8_t* bold = FindGlyph(code, true, &width);
-        ASSERT_NE(regular, nullptr);
-        ASSERT_NE(bold, nullptr);
-        EXPECT_NE(std::basic_string<std::uint8_t>(regular, width * 2),
-                  std::basic_string<std::uint8_t>(bold, width * 2))
-            << std::hex << code;
-    }
+  for (unsigned code : {0x41u, 0x8C8Eu}) {
+    int width = 0;
+    const std::uint8_t* regular = FindGlyph(code, false, &width);
+    const std::uint8_t* bold = FindGlyph(code, true, &width);
+    ASSERT_NE(regular, nullptr);
+    ASSERT_NE(bold, nullptr);
+    EXPECT_NE(std::basic_string<std::uint8_t>(regular, width * 2), std::basic_string<std::uint8_t>(bold, width * 2))
+        << std::hex << code;
+  }
 }
 
 // ---- Coverage ----
 
 struct MissingCase {
-    const char* name;
-    unsigned code;
-    int width;
+  const char* name;
+  unsigned code;
+  int width;
 };
 
 TEST(FindGlyph, LeavesCodesOutsideTheFontWithoutGlyphButWithWidth) {
-    const MissingCase cases[] = {
-        {"NUL", 0x00, 8},
-        {"control", 0x1F, 8},
-        {"delete", 0x7F, 8},
-        {"0x80", 0x80, 8},
-        {"0xA0", 0xA0, 8},
-        {"lead byte alone", 0x8C, 8},
-        {"0xFF", 0xFF, 8},
-        {"row 2 gap after the last symbol", 0x81AD, 16},
-        {"past the end of row 47", 0x9873, 16},
-        {"past the last character", 0xEAA5, 16},
-        {"NEC row 13 circled one", 0x8740, 16},
-        {"NEC-selected IBM extension", 0xED40, 16},
-        {"user-defined area", 0xF040, 16},
-        {"IBM extension", 0xFA40, 16},
-        {"invalid trail", 0x817F, 16},
-        {"beyond two bytes", 0x18C8E, 16},
-    };
-    for (const MissingCase& c : cases) {
-        for (bool bold : {false, true}) {
-            int width = -1;
-            EXPECT_EQ(FindGlyph(c.code, bold, &width), nullptr) << c.name << (bold ? " bold" : " regular");
-            EXPECT_EQ(width, c.width) << c.name;
-        }
+  const MissingCase cases[] = {
+      {"NUL", 0x00, 8},
+      {"control", 0x1F, 8},
+      {"delete", 0x7F, 8},
+      {"0x80", 0x80, 8},
+      {"0xA0", 0xA0, 8},
+      {"lead byte alone", 0x8C, 8},
+      {"0xFF", 0xFF, 8},
+      {"row 2 gap after the last symbol", 0x81AD, 16},
+      {"past the end of row 47", 0x9873, 16},
+      {"past the last character", 0xEAA5, 16},
+      {"NEC row 13 circled one", 0x8740, 16},
+      {"NEC-selected IBM extension", 0xED40, 16},
+      {"user-defined area", 0xF040, 16},
+      {"IBM extension", 0xFA40, 16},
+      {"invalid trail", 0x817F, 16},
+      {"beyond two bytes", 0x18C8E, 16},
+  };
+  for (const MissingCase& c : cases) {
+    for (bool bold : {false, true}) {
+      int width = -1;
+      EXPECT_EQ(FindGlyph(c.code, bold, &width), nullptr) << c.name << (bold ? " bold" : " regular");
+      EXPECT_EQ(width, c.width) << c.name;
     }
+  }
 }
 
 TEST(FindGlyph, SingleBytesCoverAsciiAndHalfWidthKatakana) {
-    for (bool bold : {false, true}) {
-        for (unsigned code = 0; code <= 0xFF; ++code) {
-            const bool expected = (code >= 0x20 && code <= 0x7E) || (code >= 0xA1 && code <= 0xDF);
-            int width = 0;
-            EXPECT_EQ(FindGlyph(code, bold, &width) != nullptr, expected) << std::hex << code;
-            EXPECT_EQ(width, 8);
-        }
+  for (bool bold : {false, true}) {
+    for (unsigned code = 0; code <= 0xFF; ++code) {
+      const bool expected = (code >= 0x20 && code <= 0x7E) || (code >= 0xA1 && code <= 0xDF);
+      int width = 0;
+      EXPECT_EQ(FindGlyph(code, bold, &width) != nullptr, expected) << std::hex << code;
+      EXPECT_EQ(width, 8);
     }
+  }
 }
 
 // The shinonome 16x16 fonts draw all of JIS X 0208:1990: CHARS 6879 in both BDFs,
 // rows 1-8 with gaps, 16-84 kanji. Counted row by row through the Shift-JIS codes.
 TEST(FindGlyph, FullWidthTablesCoverEveryJisX0208CharacterOfTheFont) {
-    constexpr int kBdfChars = 6879;
-    int expectedPerRow[95] = {};
-    const int symbolRows[9] = {0, 94, 53, 62, 83, 86, 48, 66, 32};
-    for (int row = 1; row <= 8; ++row) expectedPerRow[row] = symbolRows[row];
-    for (int row = 16; row <= 83; ++row) expectedPerRow[row] = 94;
-    expectedPerRow[47] = 51;
-    expectedPerRow[84] = 6;
-    for (bool bold : {false, true}) {
-        int total = 0;
-        for (int row = 1; row <= 94; ++row) {
-            int count = 0;
-            for (int cell = 1; cell <= 94; ++cell) {
-                const unsigned lead = (row + 1) / 2 + (row <= 62 ? 0x80 : 0xC0);
-                const unsigned trail = row % 2 == 1 ? cell + (cell <= 63 ? 0x3F : 0x40) : cell + 0x9E;
-                int width = 0;
-                const std::uint8_t* glyph = FindGlyph(lead << 8 | trail, bold, &width);
-                EXPECT_EQ(width, 16);
-                if (glyph != nullptr) ++count;
-            }
-            EXPECT_EQ(count, expectedPerRow[row]) << "row " << row << (bold ? " bold" : " regular");
-            total += count;
-        }
-        EXPECT_EQ(total, kBdfChars);
+  constexpr int kBdfChars = 6879;
+  int expectedPerRow[95] = {};
+  const int symbolRows[9] = {0, 94, 53, 62, 83, 86, 48, 66, 32};
+  for (int row = 1; row <= 8; ++row) expectedPerRow[row] = symbolRows[row];
+  for (int row = 16; row <= 83; ++row) expectedPerRow[row] = 94;
+  expectedPerRow[47] = 51;
+  expectedPerRow[84] = 6;
+  for (bool bold : {false, true}) {
+    int total = 0;
+    for (int row = 1; row <= 94; ++row) {
+      int count = 0;
+      for (int cell = 1; cell <= 94; ++cell) {
+        const unsigned lead = (row + 1) / 2 + (row <= 62 ? 0x80 : 0xC0);
+        const unsigned trail = row % 2 == 1 ? cell + (cell <= 63 ? 0x3F : 0x40) : cell + 0x9E;
+        int width = 0;
+        const std::uint8_t* glyph = FindGlyph(lead << 8 | trail, bold, &width);
+        EXPECT_EQ(width, 16);
+        if (glyph != nullptr) ++count;
+      }
+      EXPECT_EQ(count, expectedPerRow[row]) << "row " << row << (bold ? " bold" : " regular");
+      total += count;
     }
+    EXPECT_EQ(total, kBdfChars);
+  }
 }
 
 // Every text the game draws must have a glyph for each of its characters.
 TEST(FindGlyph, CoversTheGameTexts) {
-    const char* texts[] = {
-        "- VARDOMINE -",
-        "Z\x83L\x81[\x82\xC5\x83W\x83\x83\x83\x93\x83v",  // Zキーでジャンプ
-        "\x92n\x8F\xE3\x82\xC5\x8F\xE3\x83L\x81[\x82\xC5\x8C\x8E\x82\xF0\x8C\xA9\x8F\xE3\x82\xB0\x82\xE9",  // 地上で上キーで月を見上げる
-        "\x8C\xA9\x8F\xE3\x82\xB0\x92\x86\x82\xCD\x91\xBC\x82\xCC\x91\x80\x8D\xEC\x82\xCD\x96\xB3\x8C\xF8",  // 見上げ中は他の操作は無効
-        "\x8D\x87\x8Cv90\x95\x62\x8C\x8E\x82\xF0\x8C\xA9\x82\xEA\x82\xCE\x83N\x83\x8A\x83\x41",  // 合計90秒月を見ればクリア
-        "SCORE ATTACK : \x8E\x80\x82\xCA\x82\xDC\x82\xC5\x91\xB1\x82\xAB\x82\xDC\x82\xB7",  // SCORE ATTACK : 死ぬまで続きます
-        "Press Space Key",
-        "THE END",
-        "Congratulations!",
-        "Press ESC to Exit",
-        "TIME : 0123456789.",
-        "\xB1\xB2\xB3",  // ｱｲｳ
-    };
-    for (const char* text : texts) {
-        for (bool bold : {false, true}) {
-            const char* p = text;
-            unsigned code = 0;
-            while (const int n = NextCp932Char(p, &code)) {
-                int width = 0;
-                EXPECT_NE(FindGlyph(code, bold, &width), nullptr)
-                    << "offset " << (p - text) << " of \"" << text << "\", code " << std::hex << code;
-                EXPECT_EQ(width, n == 1 ? 8 : 16);
-                p += n;
-            }
-        }
+  const char* texts[] = {
+      "- VARDOMINE -",
+      "Z\x83L\x81[\x82\xC5\x83W\x83\x83\x83\x93\x83v",  // Zキーでジャンプ
+      "\x92n\x8F\xE3\x82\xC5\x8F\xE3\x83L\x81[\x82\xC5\x8C\x8E\x82\xF0\x8C\xA9\x8F\xE3\x82\xB0\x82\xE9",  // 地上で上キーで月を見上げる
+      "\x8C\xA9\x8F\xE3\x82\xB0\x92\x86\x82\xCD\x91\xBC\x82\xCC\x91\x80\x8D\xEC\x82\xCD\x96\xB3\x8C\xF8",  // 見上げ中は他の操作は無効
+      "\x8D\x87\x8Cv90\x95\x62\x8C\x8E\x82\xF0\x8C\xA9\x82\xEA\x82\xCE\x83N\x83\x8A\x83\x41",  // 合計90秒月を見ればクリア
+      "SCORE ATTACK : \x8E\x80\x82\xCA\x82\xDC\x82\xC5\x91\xB1\x82\xAB\x82\xDC\x82\xB7",  // SCORE ATTACK :
+                                                                                          // 死ぬまで続きます
+      "Press Space Key",
+      "THE END",
+      "Congratulations!",
+      "Press ESC to Exit",
+      "TIME : 0123456789.",
+      "\xB1\xB2\xB3",  // ｱｲｳ
+  };
+  for (const char* text : texts) {
+    for (bool bold : {false, true}) {
+      const char* p = text;
+      unsigned code = 0;
+      while (const int n = NextCp932Char(p, &code)) {
+        int width = 0;
+        EXPECT_NE(FindGlyph(code, bold, &width), nullptr)
+            << "offset " << (p - text) << " of \"" << text << "\", code " << std::hex << code;
+        EXPECT_EQ(width, n == 1 ? 8 : 16);
+        p += n;
+      }
     }
+  }
 }
 
 }  // namespace

@@ -67,8 +67,8 @@ TEST(FrameLoop, RunsTheStepsOfAFrameInOrder) {
     if (inFrame && call.rfind("DrawTextAt", 0) != 0) frame.push_back(call);
   }
   const std::vector<std::string> expected = {
-      "DebugClear()",      "ClearScreen()",   "ReadKeyboard()", "IsKeyDown(0x39)", "PresentFrame()",
-      "IsKeyDown(0x01)",   "PumpMessages()",  "EndLibrary()",
+      "DebugClear()",   "ClearScreen()",   "ReadKeyboard()", "IsKeyDown(0x39)",
+      "PresentFrame()", "IsKeyDown(0x01)", "PumpMessages()", "EndLibrary()",
   };
   EXPECT_EQ(frame, expected);
 }
@@ -124,15 +124,16 @@ TEST(Pacing, WaitsFromAFreshStampAndNeverMakesUpLostTime) {
   fake::Reset();
   fake::CloseAfterFrames(3);
   const std::vector<std::int64_t> readings = {
-      5000, 16665, 16666,  // frame 0: the first target is 16,666 since the stamp starts at 0
-      16670,               // the fresh stamp
-      40000,               // frame 1 was slow: already past 33,336, no wait
-      40010,               // stamp
-      56675, 56676,        // frame 2: target 40,010 + 16,666
-      56680,               // stamp
+      5000,  16665, 16666,  // frame 0: the first target is 16,666 since the stamp starts at 0
+      16670,                // the fresh stamp
+      40000,                // frame 1 was slow: already past 33,336, no wait
+      40010,                // stamp
+      56675, 56676,         // frame 2: target 40,010 + 16,666
+      56680,                // stamp
   };
   std::size_t next = 0;
-  fake::SetClock([&]() { return next < readings.size() ? readings[next++] : 1000000 + static_cast<std::int64_t>(next++); });
+  fake::SetClock(
+      [&]() { return next < readings.size() ? readings[next++] : 1000000 + static_cast<std::int64_t>(next++); });
   std::vector<std::size_t> readsAtPresent;
   fake::SetPresentHook([&](int) { readsAtPresent.push_back(next); });
   EXPECT_EQ(GameMain(), 0);

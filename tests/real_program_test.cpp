@@ -4,9 +4,9 @@
 // there, and SDL's dummy audio driver. One copy at a time runs for each user:
 // the last cases run copies as a second account too.
 #include <X11/keysym.h>
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
@@ -203,8 +203,8 @@ TEST_F(RealProgram, WindowIsFoundByTitleWithAFixed640x480ClientArea) {
   EXPECT_EQ(geometry->height, 480);
   const std::optional<x11h::SizeHints> hints = x_->NormalHints(window);
   ASSERT_TRUE(hints.has_value()) << "no WM_NORMAL_HINTS";
-  EXPECT_TRUE(hints->FixedSize()) << "min " << hints->minWidth << "x" << hints->minHeight << ", max "
-                                  << hints->maxWidth << "x" << hints->maxHeight;
+  EXPECT_TRUE(hints->FixedSize()) << "min " << hints->minWidth << "x" << hints->minHeight << ", max " << hints->maxWidth
+                                  << "x" << hints->maxHeight;
   EXPECT_EQ(hints->minWidth, 640);
   EXPECT_EQ(hints->minHeight, 480);
   // Centred on the 1024x768 screen.
@@ -453,8 +453,8 @@ class OneCopyPerUser : public RealProgram {
     if (!LookUp()) {
       x11h::ProcessOptions options;
       options.program = "/usr/sbin/useradd";
-      options.arguments = {"--system", "--user-group", "--no-create-home", "--shell", "/usr/sbin/nologin",
-                           kOtherAccount};
+      options.arguments = {"--system", "--user-group",      "--no-create-home",
+                           "--shell",  "/usr/sbin/nologin", kOtherAccount};
       options.stderrPath = shared_.File("useradd.err");
       x11h::Process useradd;
       std::string error;

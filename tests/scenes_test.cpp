@@ -41,23 +41,22 @@ TEST_P(TitleRule, ScoreAttackAndTheLineAt140FollowTheShiftKeys) {
   EXPECT_EQ(CallsStartingWith("DrawTextAt").size(), 6u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Title, TitleRule,
-    ::testing::Values(TitleCase{"NoShift", 0, 0, 0, 0, 0},
-                      TitleCase{"LeftShiftInTheFirstFrame", 0, 1, 0, 0, 1},
-                      TitleCase{"LeftShiftAnyNonzeroValue", 0, static_cast<char>(0x80), 0, 0, 1},
-                      TitleCase{"LeftShiftLater", 1, 1, 0, 0, 0},
-                      TitleCase{"RightShiftInTheFirstFrame", 0, 0, 1, 0, 1},
-                      TitleCase{"RightShiftLater", 250, 0, 1, 0, 1},
-                      TitleCase{"RightShiftAnyNonzeroValue", 7, 0, 2, 0, 1},
-                      TitleCase{"NothingSwitchesItOff", 9, 0, 0, 1, 1}),
-    [](const ::testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Title, TitleRule,
+                         ::testing::Values(TitleCase{"NoShift", 0, 0, 0, 0, 0},
+                                           TitleCase{"LeftShiftInTheFirstFrame", 0, 1, 0, 0, 1},
+                                           TitleCase{"LeftShiftAnyNonzeroValue", 0, static_cast<char>(0x80), 0, 0, 1},
+                                           TitleCase{"LeftShiftLater", 1, 1, 0, 0, 0},
+                                           TitleCase{"RightShiftInTheFirstFrame", 0, 0, 1, 0, 1},
+                                           TitleCase{"RightShiftLater", 250, 0, 1, 0, 1},
+                                           TitleCase{"RightShiftAnyNonzeroValue", 7, 0, 2, 0, 1},
+                                           TitleCase{"NothingSwitchesItOff", 9, 0, 0, 1, 1}),
+                         [](const ::testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
 
 TEST(Title, DrawsItsTextsInOrderAndStaysWithoutSpace) {
   GameState state = FreshGame();
   RunScene(state);
   const std::vector<std::string> expected = {
-      TextCall(110, 40, kTitleName),      TextCall(60, 80, kTitleJump),     TextCall(60, 100, kTitleLookUp),
+      TextCall(110, 40, kTitleName),       TextCall(60, 80, kTitleJump),  TextCall(60, 100, kTitleLookUp),
       TextCall(60, 120, kTitleLookUpOnly), TextCall(60, 140, kTitleGoal), TextCall(100, 180, kTitlePressSpace),
   };
   EXPECT_EQ(CallsStartingWith("DrawTextAt"), expected);
@@ -173,16 +172,17 @@ TEST_P(Outcome, TouchWinsOverTheGoalAndScoreAttackHasNoGoal) {
   EXPECT_EQ(CountCalls("DebugPrint"), c.timeLine ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Play, Outcome,
-    ::testing::Values(OutcomeCase{"BeforeTheGoal", 0, 5399, false, Play, true},
-                      OutcomeCase{"GoalReached", 0, 5400, false, Clear, false},
-                      OutcomeCase{"PastTheGoal", 0, 6000, false, Clear, false},
-                      OutcomeCase{"TouchAtTheGoal", 0, 5400, true, GameOver, false},
-                      OutcomeCase{"Touch", 0, 10, true, GameOver, false},
-                      OutcomeCase{"ScoreAttackPastTheGoal", 1, 5400, false, Play, true},
-                      OutcomeCase{"ScoreAttackTouch", 1, 9000, true, GameOver, false}),
-    [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Play, Outcome,
+                         ::testing::Values(OutcomeCase{"BeforeTheGoal", 0, 5399, false, Play, true},
+                                           OutcomeCase{"GoalReached", 0, 5400, false, Clear, false},
+                                           OutcomeCase{"PastTheGoal", 0, 6000, false, Clear, false},
+                                           OutcomeCase{"TouchAtTheGoal", 0, 5400, true, GameOver, false},
+                                           OutcomeCase{"Touch", 0, 10, true, GameOver, false},
+                                           OutcomeCase{"ScoreAttackPastTheGoal", 1, 5400, false, Play, true},
+                                           OutcomeCase{"ScoreAttackTouch", 1, 9000, true, GameOver, false}),
+                         [](const ::testing::TestParamInfo<OutcomeCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(Play, DrawsBackgroundThenPlayerThenWalkers) {
   GameState state = FreshGame();

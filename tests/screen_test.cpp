@@ -171,7 +171,10 @@ void ExpectGlyphAt(int x, int y, unsigned code, bool bold, std::uint32_t color) 
 
 TEST_F(Screen, TextDrawsBoldGlyphsAtFixedPitch) {
   // "A月B": half width, full width, half width.
-  DrawTextAt(10, 30, "A\x8c\x8e" "B", 0xFF00FF00u);
+  DrawTextAt(10, 30,
+             "A\x8c\x8e"
+             "B",
+             0xFF00FF00u);
   ExpectGlyphAt(10, 30, 'A', true, 0xFF00FF00u);
   ExpectGlyphAt(18, 30, 0x8C8E, true, 0xFF00FF00u);
   ExpectGlyphAt(34, 30, 'B', true, 0xFF00FF00u);
@@ -213,13 +216,14 @@ TEST_P(TextClipping, DrawsOnlyTheGlyphPixelsOnScreen) {
     for (int x = 0; x < 320; ++x) ASSERT_EQ(PixelAt(x, y), lit[y * 320 + x] ? kWhite : kBlack) << x << "," << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screen, TextClipping,
-    ::testing::Values(TextClipCase{"PastTheRightEdgeOnly", 308, 100, "WWW"},
-                      TextClipCase{"BelowTheBottomOnly", 100, 232, "WW"},
-                      TextClipCase{"PastTheRightEdgeAndTheBottom", 314, 230, "WW"},
-                      TextClipCase{"FullWidthPastTheLeftEdgeAndTheTop", -4, -8, "\x8c\x8e"}),
-    [](const ::testing::TestParamInfo<TextClipCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screen, TextClipping,
+                         ::testing::Values(TextClipCase{"PastTheRightEdgeOnly", 308, 100, "WWW"},
+                                           TextClipCase{"BelowTheBottomOnly", 100, 232, "WW"},
+                                           TextClipCase{"PastTheRightEdgeAndTheBottom", 314, 230, "WW"},
+                                           TextClipCase{"FullWidthPastTheLeftEdgeAndTheTop", -4, -8, "\x8c\x8e"}),
+                         [](const ::testing::TestParamInfo<TextClipCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(Screen, TextRejectsNull) { EXPECT_EQ(DrawTextAt(0, 0, nullptr, kWhite), -1); }
 
@@ -233,9 +237,7 @@ TEST_F(Screen, DebugTextIsRegularWhiteWithABlackEdgeOverThePicture) {
   for (int row = -1; row <= 16; ++row)
     for (int col = -1; col <= 8; ++col) {
       if (row < 0 || col < 0) continue;  // off screen
-      auto set = [&](int c, int r) {
-        return c >= 0 && c < 8 && r >= 0 && r < 16 && (glyph[r] & (0x80 >> c));
-      };
+      auto set = [&](int c, int r) { return c >= 0 && c < 8 && r >= 0 && r < 16 && (glyph[r] & (0x80 >> c)); };
       bool edge = false;
       for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) edge = edge || set(col - dx, row - dy);
@@ -279,7 +281,9 @@ TEST_F(Screen, AFullDebugLayerShowsTheLinesThatFitAndNoMore) {
   int width = 0;
   const std::uint8_t* glyph = FindGlyph('^', false, &width);
   ASSERT_EQ(width, 8);
-  auto set = [&](int x, int y) { return x >= 0 && x < 320 && y >= 0 && y < 240 && (glyph[y % 16] & (0x80 >> (x % 8))); };
+  auto set = [&](int x, int y) {
+    return x >= 0 && x < 320 && y >= 0 && y < 240 && (glyph[y % 16] & (0x80 >> (x % 8)));
+  };
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 320; ++x) {
       bool edge = false;

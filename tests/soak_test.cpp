@@ -68,7 +68,8 @@ std::string BrokenRule(const GameState& state, const GameState& before) {
     std::snprintf(text, sizeof text, "playerY %.17g is below the ground at 160", state.playerY);
     return text;
   }
-  if (state.walkerCount < 1 || state.walkerCount > 8) return "walkerCount " + std::to_string(state.walkerCount) + " is outside 1..8";
+  if (state.walkerCount < 1 || state.walkerCount > 8)
+    return "walkerCount " + std::to_string(state.walkerCount) + " is outside 1..8";
   for (int j = 0; j < kWalkerSlots; ++j) {
     if (!IsWalkerSpeed(state.walkers[j].speed)) {
       std::snprintf(text, sizeof text, "walker %d has speed %.17g, neither 1.0 nor one of the four", j,
@@ -82,7 +83,8 @@ std::string BrokenRule(const GameState& state, const GameState& before) {
   if (state.gazeFrames < before.gazeFrames) {
     return "gazeFrames shrank from " + std::to_string(before.gazeFrames) + " to " + std::to_string(state.gazeFrames);
   }
-  if (state.scene != Play && state.scene != GameOver) return "score attack left play for scene " + std::to_string(state.scene);
+  if (state.scene != Play && state.scene != GameOver)
+    return "score attack left play for scene " + std::to_string(state.scene);
   // Play counts on from the frame before; the frame that ends it is the end screen's first.
   const std::uint32_t frames = state.scene == Play ? before.sceneFrames + 1 : 1;
   if (state.sceneFrames != frames) {
@@ -90,7 +92,8 @@ std::string BrokenRule(const GameState& state, const GameState& before) {
   }
   // Every reading of the soak's clock ends the wait at once, one period on.
   if (state.frameStamp != before.frameStamp + kFramePeriodMicroseconds) {
-    return "the frame stamp moved from " + std::to_string(before.frameStamp) + " to " + std::to_string(state.frameStamp);
+    return "the frame stamp moved from " + std::to_string(before.frameStamp) + " to " +
+           std::to_string(state.frameStamp);
   }
   // A frame that ends play shows no TIME line; every other play frame shows the count.
   const std::string expected = state.scene == Play ? TimeLine(state.gazeFrames) : "";
@@ -436,10 +439,11 @@ TEST(Soak, ScoreAttackGamesKeepEveryRuleEveryFrame) {
   const auto start = std::chrono::steady_clock::now();
   const Totals totals = Soak(budget);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("soak: %lld play frames in %.1f s, %d games, at most %d walkers, at most %d gaze frames, "
-              "%d games past 11000 gaze frames, %d with 8 walkers\n",
-              static_cast<long long>(totals.playFrames), seconds, totals.games, totals.maxWalkers, totals.maxGaze,
-              totals.gamesPast11000, totals.gamesWithEightWalkers);
+  std::printf(
+      "soak: %lld play frames in %.1f s, %d games, at most %d walkers, at most %d gaze frames, "
+      "%d games past 11000 gaze frames, %d with 8 walkers\n",
+      static_cast<long long>(totals.playFrames), seconds, totals.games, totals.maxWalkers, totals.maxGaze,
+      totals.gamesPast11000, totals.gamesWithEightWalkers);
   EXPECT_EQ(totals.playFrames, budget);
   // The long soak must have pushed the game to its far end, or it proved little there.
   if (budget >= 10000000) {

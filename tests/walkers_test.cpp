@@ -32,8 +32,8 @@ TEST(Walkers, EvenSlotsWalkRightAndOddSlotsLeftMirrored) {
   StepWalkers(state);
   EXPECT_EQ(state.walkers[0].x, 101.5);
   EXPECT_EQ(state.walkers[1].x, 199.5);
-  EXPECT_EQ(CallsStartingWith("DrawImageRect"),
-            (std::vector<std::string>{"DrawImageRect(101,160,64,0,32,48,7,1,0)", "DrawImageRect(199,160,64,0,32,48,7,1,1)"}));
+  EXPECT_EQ(CallsStartingWith("DrawImageRect"), (std::vector<std::string>{"DrawImageRect(101,160,64,0,32,48,7,1,0)",
+                                                                          "DrawImageRect(199,160,64,0,32,48,7,1,1)"}));
 }
 
 TEST(Walkers, PositionsTruncateTowardZeroWhenDrawn) {
@@ -70,16 +70,15 @@ TEST_P(Wrapping, OnlyBeyondMinus60And332) {
   EXPECT_EQ(drawn.substr(0, drawn.find(',', 14)), "DrawImageRect(" + std::to_string(static_cast<int>(c.xAfter)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Walkers, Wrapping,
-    ::testing::Values(WrapCase{"LeftExactlyAtMinus60Stays", 1, -59.0, 1.0, false, -60.0},
-                      WrapCase{"LeftBeyondMinus60EntersAt320", 1, -60.0, 1.0, true, 320.0},
-                      WrapCase{"RightExactlyAt332Stays", 0, 331.0, 1.0, false, 332.0},
-                      WrapCase{"RightBeyond332EntersAtMinus32", 0, 332.0, 0.5, true, -32.0},
-                      // both rules are tested after every move, whichever way the walker goes
-                      WrapCase{"RightGoingBeyondMinus60", 2, -100.0, 1.0, true, 320.0},
-                      WrapCase{"LeftGoingBeyond332", 3, 400.0, 1.0, true, -32.0}),
-    [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Walkers, Wrapping,
+                         ::testing::Values(WrapCase{"LeftExactlyAtMinus60Stays", 1, -59.0, 1.0, false, -60.0},
+                                           WrapCase{"LeftBeyondMinus60EntersAt320", 1, -60.0, 1.0, true, 320.0},
+                                           WrapCase{"RightExactlyAt332Stays", 0, 331.0, 1.0, false, 332.0},
+                                           WrapCase{"RightBeyond332EntersAtMinus32", 0, 332.0, 0.5, true, -32.0},
+                                           // both rules are tested after every move, whichever way the walker goes
+                                           WrapCase{"RightGoingBeyondMinus60", 2, -100.0, 1.0, true, 320.0},
+                                           WrapCase{"LeftGoingBeyond332", 3, 400.0, 1.0, true, -32.0}),
+                         [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
 
 TEST(Walkers, NewSpeedsAreTheFourValuesFromRandomUpTo) {
   GameState state = QuietGame(42);
@@ -138,14 +137,13 @@ TEST_P(Growth, TheCrowdFollowsTheGazeTable) {
   EXPECT_EQ(CountCalls("DrawImageRect"), c.countAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Walkers, Growth,
-                         ::testing::Values(GrowthCase{300, 1, 1}, GrowthCase{301, 1, 2}, GrowthCase{1000, 2, 2},
-                                           GrowthCase{1001, 2, 3}, GrowthCase{3001, 3, 4}, GrowthCase{5001, 4, 5},
-                                           GrowthCase{5399, 5, 5}, GrowthCase{7001, 5, 6}, GrowthCase{9001, 6, 7},
-                                           GrowthCase{11000, 7, 7}, GrowthCase{11001, 7, 8},
-                                           GrowthCase{99999, 8, 8},
-                                           // one step a pass, but the bound is read anew, so a long gaze fills the slots in one frame
-                                           GrowthCase{12000, 1, 8}));
+INSTANTIATE_TEST_SUITE_P(
+    Walkers, Growth,
+    ::testing::Values(GrowthCase{300, 1, 1}, GrowthCase{301, 1, 2}, GrowthCase{1000, 2, 2}, GrowthCase{1001, 2, 3},
+                      GrowthCase{3001, 3, 4}, GrowthCase{5001, 4, 5}, GrowthCase{5399, 5, 5}, GrowthCase{7001, 5, 6},
+                      GrowthCase{9001, 6, 7}, GrowthCase{11000, 7, 7}, GrowthCase{11001, 7, 8}, GrowthCase{99999, 8, 8},
+                      // one step a pass, but the bound is read anew, so a long gaze fills the slots in one frame
+                      GrowthCase{12000, 1, 8}));
 
 TEST(Walkers, ANewSlotStartsAtMinus32WithSpeedOne) {
   GameState state = QuietGame();
@@ -177,16 +175,15 @@ TEST_P(HitTest, ATouchIsCloserThan20PixelsBetweenCorners) {
   EXPECT_EQ(state.caught, c.caught);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Walkers, HitTest,
-    ::testing::Values(HitCase{"Exactly20AcrossIsNoTouch", 100.0, 160.0, 120.0, false},
-                      HitCase{"JustUnder20Across", 100.0, 160.0, 119.9, true},
-                      HitCase{"Exactly20DiagonalIsNoTouch", 100.0, 144.0, 112.0, false},
-                      HitCase{"JustInsideDiagonal", 100.0, 144.0, 111.9, true},
-                      HitCase{"SamePlace", 50.0, 160.0, 50.0, true},
-                      HitCase{"HighInTheAirNeverTouched", 100.0, 140.0, 100.0, false},
-                      HitCase{"LowInTheAirStillTouched", 100.0, 141.2, 100.0, true}),
-    [](const ::testing::TestParamInfo<HitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Walkers, HitTest,
+                         ::testing::Values(HitCase{"Exactly20AcrossIsNoTouch", 100.0, 160.0, 120.0, false},
+                                           HitCase{"JustUnder20Across", 100.0, 160.0, 119.9, true},
+                                           HitCase{"Exactly20DiagonalIsNoTouch", 100.0, 144.0, 112.0, false},
+                                           HitCase{"JustInsideDiagonal", 100.0, 144.0, 111.9, true},
+                                           HitCase{"SamePlace", 50.0, 160.0, 50.0, true},
+                                           HitCase{"HighInTheAirNeverTouched", 100.0, 140.0, 100.0, false},
+                                           HitCase{"LowInTheAirStillTouched", 100.0, 141.2, 100.0, true}),
+                         [](const ::testing::TestParamInfo<HitCase>& info) { return std::string(info.param.name); });
 
 TEST(Walkers, AfterATouchTheRestOfTheFrameStillRuns) {
   GameState state = FreshGame();

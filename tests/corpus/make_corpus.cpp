@@ -54,9 +54,7 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
   if (std::fclose(file) != 0) Fail("cannot write " + path);
 }
 
-void WriteText(const std::string& path, const char* text) {
-  WriteFile(path, Bytes(text, text + std::strlen(text)));
-}
+void WriteText(const std::string& path, const char* text) { WriteFile(path, Bytes(text, text + std::strlen(text))); }
 
 // A picture as 8-bit straight RGBA, row by row.
 struct Picture {
@@ -116,8 +114,8 @@ Picture Crop(Picture& source, int width, int height) {
 // The picture at the top-left of a canvas twice its size: every cell the game
 // draws from is where it was, so it draws the same.
 Picture Enlarged(Picture& source) {
-  Picture picture = BlankPicture(source.width * 2, source.height * 2,
-                                 HasTransparency(source) ? 0x00000000u : 0x3050A0FFu);
+  Picture picture =
+      BlankPicture(source.width * 2, source.height * 2, HasTransparency(source) ? 0x00000000u : 0x3050A0FFu);
   for (int y = 0; y < source.height; ++y)
     for (int x = 0; x < source.width; ++x) std::memcpy(picture.At(x, y), source.At(x, y), 4);
   return picture;
@@ -142,8 +140,7 @@ void WritePngRows(const std::string& path, int width, int height, const PngLayou
   png_init_io(png, file);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), layout.bitDepth,
                layout.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!layout.palette.empty())
-    png_set_PLTE(png, info, layout.palette.data(), static_cast<int>(layout.palette.size()));
+  if (!layout.palette.empty()) png_set_PLTE(png, info, layout.palette.data(), static_cast<int>(layout.palette.size()));
   if (!layout.paletteAlpha.empty())
     png_set_tRNS(png, info, layout.paletteAlpha.data(), static_cast<int>(layout.paletteAlpha.size()), nullptr);
   png_write_info(png, info);
@@ -169,8 +166,8 @@ void WriteTrueColourPng(const std::string& path, Picture& picture, int bitDepth,
 }
 
 std::uint32_t Pack(int r, int g, int b, int a) {
-  return static_cast<std::uint32_t>(r) << 24 | static_cast<std::uint32_t>(g) << 16 | static_cast<std::uint32_t>(b) << 8 |
-         static_cast<std::uint32_t>(a);
+  return static_cast<std::uint32_t>(r) << 24 | static_cast<std::uint32_t>(g) << 16 |
+         static_cast<std::uint32_t>(b) << 8 | static_cast<std::uint32_t>(a);
 }
 
 // A palette of the picture's own colours when they fit in 256, otherwise of
@@ -199,8 +196,8 @@ void WritePalettedPng(const std::string& path, Picture& picture) {
       auto found = index.find(key);
       if (found == index.end()) {
         found = index.emplace(key, static_cast<int>(layout.palette.size())).first;
-        layout.palette.push_back({static_cast<png_byte>(key >> 24), static_cast<png_byte>(key >> 16),
-                                  static_cast<png_byte>(key >> 8)});
+        layout.palette.push_back(
+            {static_cast<png_byte>(key >> 24), static_cast<png_byte>(key >> 16), static_cast<png_byte>(key >> 8)});
         layout.paletteAlpha.push_back(static_cast<png_byte>(key));
       }
       rows[static_cast<std::size_t>(y)].push_back(static_cast<png_byte>(found->second));
@@ -251,7 +248,8 @@ void WriteJpeg(const std::string& path, Picture& picture) {
 // list and the instruments stay, so the song plays patterns that do not exist.
 Bytes WithoutPatterns(const Bytes& module) {
   xm::Layout layout;
-  if (!xm::HasSignature(module.data(), module.size()) || xm::ReadLayout(module.data(), module.size(), &layout) != nullptr)
+  if (!xm::HasSignature(module.data(), module.size()) ||
+      xm::ReadLayout(module.data(), module.size(), &layout) != nullptr)
     Fail("the tune is not a whole XM module");
   Bytes cut(module.begin(), module.begin() + static_cast<std::ptrdiff_t>(layout.patternsBegin));
   cut[xm::kPatternCountAt] = cut[xm::kPatternCountAt + 1] = 0;

@@ -25,9 +25,7 @@ constexpr const char* kLauncher = "/usr/games/vardomine";
 constexpr int kMoonX = 2 * 236, kMoonY = 2 * 60;
 constexpr std::uint32_t kMoonLight = 0xF7F2DC;
 
-bool ShowsBackground(const Image& image) {
-  return realwin::Is640x480(image) && image.At(kMoonX, kMoonY) == kMoonLight;
-}
+bool ShowsBackground(const Image& image) { return realwin::Is640x480(image) && image.At(kMoonX, kMoonY) == kMoonLight; }
 
 // The width and height at the start of the window's _NET_WM_ICON, or 0 x 0.
 std::pair<long, long> IconSize(const std::string& displayName, Window window) {

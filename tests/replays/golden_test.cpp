@@ -102,7 +102,8 @@ TEST(GoldenRecord, EveryChangeNamesItsFirstFrameAndField) {
        "frame 1, field x: expected the field \"x\" here, got \"y\"\n"},
       {"a field too many", 1, R"({"frame":1,"x":145.5,"walkers":[[-31,1]],"debug":"TIME : 0.0","y":0})",
        "frame 1: expected an object with the fields \"frame x walkers debug\"\n"},
-      {"a line that is no object", 1, "TIME : 0.0", "frame 1: expected an object with the fields \"frame x walkers debug\""},
+      {"a line that is no object", 1, "TIME : 0.0",
+       "frame 1: expected an object with the fields \"frame x walkers debug\""},
   };
   const std::string record = RecordOf(kRun);
   for (const Case& c : cases) {
@@ -158,8 +159,10 @@ TEST(GoldenRecord, BrokenRecordsAreTurnedDown) {
       {"an empty record", "", "no \"frames N\" line"},
       {"a frames line that is no count", "frames four\n", "no \"frames N\" line"},
       {"more after the count", "frames 1 2\n{\"frame\":0}\n", "no \"frames N\" line"},
-      {"fewer lines than frames", "frames 3\n{\"frame\":0}\n{\"frame\":1}\n", "not a whole record: frames 3, 2 frame lines"},
-      {"more lines than frames", "frames 1\n{\"frame\":0}\n{\"frame\":1}\n", "not a whole record: frames 1, 2 frame lines"},
+      {"fewer lines than frames", "frames 3\n{\"frame\":0}\n{\"frame\":1}\n",
+       "not a whole record: frames 3, 2 frame lines"},
+      {"more lines than frames", "frames 1\n{\"frame\":0}\n{\"frame\":1}\n",
+       "not a whole record: frames 1, 2 frame lines"},
       {"a line cut short", "frames 2\n{\"frame\":0}\n{\"frame\":\n", "frame 1 is not a JSON object: {\"frame\":"},
       {"a line that is no object", "frames 1\n[0]\n", "frame 0 is not a JSON object: [0]"},
       {"a field frame 0 has not", "frames 2\n{\"frame\":0,\"x\":1}\n{\"frame\":1,\"q\":1}\n",

@@ -21,9 +21,9 @@ constexpr int kUp = 0xC8, kDown = 0xD0, kLeft = 0xCB, kRight = 0xCD, kZ = 0x2C, 
 std::string HeldIn(const KeyScript& script, int frame) {
   char keys[256] = {};
   replay::PressKeys(script.KeysAt(frame), keys);
-  const std::pair<int, const char*> names[] = {{kUp, "up"},       {kDown, "down"},       {kLeft, "left"},
-                                               {kRight, "right"}, {kZ, "z"},             {kSpace, "space"},
-                                               {kEsc, "esc"},     {kLeftShift, "lshift"}, {kRightShift, "rshift"}};
+  const std::pair<int, const char*> names[] = {
+      {kUp, "up"},       {kDown, "down"}, {kLeft, "left"},        {kRight, "right"},      {kZ, "z"},
+      {kSpace, "space"}, {kEsc, "esc"},   {kLeftShift, "lshift"}, {kRightShift, "rshift"}};
   std::string held;
   int named = 0;
   for (const auto& [code, name] : names) {
@@ -39,13 +39,14 @@ std::string HeldIn(const KeyScript& script, int frame) {
 TEST(KeyScript, StretchesOfFramesHoldTheirKeysAndNothingAfterTheEnd) {
   KeyScript script;
   ScriptError error;
-  ASSERT_TRUE(ParseKeyScript("# a comment line\n"
-                             "2 space        # start\n"
-                             "\n"
-                             "1\n"
-                             "3 up z left right down esc lshift rshift\r\n"
-                             "\t1\tright\tright\n",
-                             script, error))
+  ASSERT_TRUE(
+      ParseKeyScript("# a comment line\n"
+                     "2 space        # start\n"
+                     "\n"
+                     "1\n"
+                     "3 up z left right down esc lshift rshift\r\n"
+                     "\t1\tright\tright\n",
+                     script, error))
       << error.line << ": " << error.message;
   EXPECT_EQ(script.totalFrames, 7);
   EXPECT_FALSE(script.hasSeed);

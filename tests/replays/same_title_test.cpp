@@ -30,7 +30,7 @@ std::optional<golden::Picture> LoadPng(const std::string& path) {
   golden::Picture picture{argb->w, argb->h, {}};
   for (int y = 0; y < argb->h; ++y) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
-                                                              static_cast<std::ptrdiff_t>(y) * argb->pitch);
+                                                             static_cast<std::ptrdiff_t>(y) * argb->pitch);
     for (int x = 0; x < argb->w; ++x) picture.rgb.push_back(row[x] & 0xFFFFFFu);
   }
   SDL_FreeSurface(argb);

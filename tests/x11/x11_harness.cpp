@@ -94,8 +94,8 @@ std::string StringProperty(Display* display, Window window, Atom property, Atom 
   unsigned long rest = 0;
   unsigned char* data = nullptr;
   std::string result;
-  if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actualType, &format, &count, &rest,
-                         &data) == Success &&
+  if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actualType, &format, &count, &rest, &data) ==
+          Success &&
       data != nullptr) {
     if (actualType == type && format == 8) result.assign(reinterpret_cast<char*>(data), count);
     XFree(data);
@@ -448,7 +448,7 @@ std::vector<Window> XSession::WindowsTitled(const std::string& title, pid_t pid)
 }
 
 Window XSession::FindWindowShowing(const std::string& title, pid_t pid, const std::function<bool(const Image&)>& shows,
-                                  int timeoutMs) {
+                                   int timeoutMs) {
   const auto deadline = Deadline(timeoutMs);
   for (;;) {
     for (Window window : WindowsTitled(title, pid)) {

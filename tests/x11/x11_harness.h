@@ -110,13 +110,13 @@ struct Account {
 };
 
 struct ProcessOptions {
-  std::string program;                  // a path, or a name looked up in PATH
-  std::vector<std::string> arguments;   // not counting argv[0]
-  std::string workingDirectory;         // "" keeps the current one
+  std::string program;                                              // a path, or a name looked up in PATH
+  std::vector<std::string> arguments;                               // not counting argv[0]
+  std::string workingDirectory;                                     // "" keeps the current one
   std::vector<std::pair<std::string, std::string>> setEnvironment;  // added to or replacing ours
   std::vector<std::string> unsetEnvironment;                        // removed from ours
-  std::string stderrPath;               // "" keeps ours; otherwise truncated and written
-  std::string stdoutPath;               // "" means /dev/null
+  std::string stderrPath;                                           // "" keeps ours; otherwise truncated and written
+  std::string stdoutPath;                                           // "" means /dev/null
   // Run as this account with no supplementary groups (needs root); nullopt
   // keeps ours. Both output files are opened before the switch.
   std::optional<Account> account;

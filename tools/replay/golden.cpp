@@ -136,9 +136,9 @@ int Check(std::istream& recordIn, std::istream& run, std::string& report) {
   std::size_t frame = 0;
   for (; std::getline(run, line); ++frame) {
     if (frame >= record.frames.size()) {
-      report = (record.frames.empty() ? std::string("the golden run has no frames")
-                                      : "the run goes on past the last golden frame " +
-                                            std::to_string(record.frames.size() - 1)) +
+      report = (record.frames.empty()
+                    ? std::string("the golden run has no frames")
+                    : "the run goes on past the last golden frame " + std::to_string(record.frames.size() - 1)) +
                ":\n  the run's frame " + std::to_string(frame) + ": " + line + "\n";
       return kDiffers;
     }
@@ -173,8 +173,8 @@ int Check(std::istream& recordIn, std::istream& run, std::string& report) {
         words = expected + " (unchanged), got " + values[i];
       }
       if (field.key() == name && values[i] == expected) continue;
-      found += (found.empty() ? "frame " + std::to_string(frame) + ", field " : "  and field ") + name +
-               ": expected " + words + "\n";
+      found += (found.empty() ? "frame " + std::to_string(frame) + ", field " : "  and field ") + name + ": expected " +
+               words + "\n";
     }
     if (!found.empty()) {
       report = found + around();

@@ -74,7 +74,7 @@ bool LoadPicture(const std::string& path, golden::Picture& picture) {
   picture.rgb.resize(static_cast<std::size_t>(argb->w) * argb->h);
   for (int y = 0; y < argb->h; ++y) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
-                                                              static_cast<std::ptrdiff_t>(y) * argb->pitch);
+                                                             static_cast<std::ptrdiff_t>(y) * argb->pitch);
     for (int x = 0; x < argb->w; ++x) picture.rgb[static_cast<std::size_t>(y) * argb->w + x] = row[x] & 0xFFFFFFu;
   }
   SDL_FreeSurface(argb);
@@ -87,15 +87,17 @@ int SamePicture(const std::string& expectedPath, const std::string& actualPath, 
   if (!LoadPicture(expectedPath, expected) || !LoadPicture(actualPath, actual)) return golden::kBadInput;
   std::string report;
   const int status = golden::ComparePictures(expected, actual, scale, report);
-  if (status != golden::kSame) std::printf("%s against %s: %s", actualPath.c_str(), expectedPath.c_str(), report.c_str());
+  if (status != golden::kSame)
+    std::printf("%s against %s: %s", actualPath.c_str(), expectedPath.c_str(), report.c_str());
   return status;
 }
 
 int Usage() {
-  std::fputs("usage: replay_golden record [RUN.jsonl]\n"
-             "       replay_golden check RECORD [RUN.jsonl]\n"
-             "       replay_golden same-picture EXPECTED.png ACTUAL.png [--scale N]\n",
-             stderr);
+  std::fputs(
+      "usage: replay_golden record [RUN.jsonl]\n"
+      "       replay_golden check RECORD [RUN.jsonl]\n"
+      "       replay_golden same-picture EXPECTED.png ACTUAL.png [--scale N]\n",
+      stderr);
   return golden::kBadInput;
 }
 

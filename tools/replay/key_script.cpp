@@ -8,8 +8,8 @@
 namespace replay {
 
 const KeyName kKeyNames[9] = {
-    {"up", 0xC8},   {"down", 0xD0},   {"left", 0xCB},   {"right", 0xCD},  {"z", 0x2C},
-    {"space", 0x39}, {"esc", 0x01},   {"lshift", 0x2A}, {"rshift", 0x36},
+    {"up", 0xC8},    {"down", 0xD0}, {"left", 0xCB},   {"right", 0xCD},  {"z", 0x2C},
+    {"space", 0x39}, {"esc", 0x01},  {"lshift", 0x2A}, {"rshift", 0x36},
 };
 
 namespace {
@@ -55,8 +55,8 @@ bool ParseWholeNumber(const std::string& text, std::uint64_t max, std::uint64_t&
 }
 
 KeySet KeyScript::KeysAt(int frame) const {
-  const auto span = std::upper_bound(spans.begin(), spans.end(), frame,
-                                     [](int f, const KeySpan& s) { return f < s.endFrame; });
+  const auto span =
+      std::upper_bound(spans.begin(), spans.end(), frame, [](int f, const KeySpan& s) { return f < s.endFrame; });
   return span == spans.end() || frame < 0 ? 0 : span->keys;
 }
 

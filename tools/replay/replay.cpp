@@ -44,11 +44,12 @@ struct Options {
 };
 
 void PrintUsage(std::FILE* to) {
-  std::fputs("usage: replay [--seed N] [--screenshot FRAME:FILE.png]... SCRIPT\n"
-             "  SCRIPT: lines of \"COUNT KEY...\" (keys: up down left right z space esc lshift rshift),\n"
-             "          \"seed N\", # comments; - reads standard input\n"
-             "  prints one JSON line of the game's state per presented frame\n",
-             to);
+  std::fputs(
+      "usage: replay [--seed N] [--screenshot FRAME:FILE.png]... SCRIPT\n"
+      "  SCRIPT: lines of \"COUNT KEY...\" (keys: up down left right z space esc lshift rshift),\n"
+      "          \"seed N\", # comments; - reads standard input\n"
+      "  prints one JSON line of the game's state per presented frame\n",
+      to);
 }
 
 int UsageError(const std::string& message) {
