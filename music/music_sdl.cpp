@@ -3,19 +3,17 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "music/pxtone.h"
 #include "music/xm_layout.h"
+#include "platform/data_file.h"
 
 namespace {
 
@@ -61,51 +59,6 @@ const char* CheckModule(const std::vector<std::uint8_t>& bytes) {
   if (const char* wrong = xm::ReadLayout(bytes.data(), bytes.size(), &layout)) return wrong;
   if (layout.patterns == 0) return "the module has no patterns, so there is nothing to play";
   return nullptr;
-}
-
-// The whole file, or false and the reason. The file system's reason says more
-// than the decoder would; and a FIFO or a device under the tune's name must not
-// be read at all.
-bool ReadTuneFile(const char* path, std::vector<std::uint8_t>* bytes, std::string* wrong) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (error) {
-    *wrong = error.message();
-    return false;
-  }
-  if (fs::is_directory(status)) {
-    *wrong = std::make_error_code(std::errc::is_a_directory).message();
-    return false;
-  }
-  if (!fs::is_regular_file(status)) {
-    *wrong = "not a regular file";
-    return false;
-  }
-  const std::uintmax_t size = fs::file_size(path, error);
-  if (error) {
-    *wrong = error.message();
-    return false;
-  }
-  if (size > kMaxTuneBytes) {
-    *wrong = "too large (the limit is 64 MiB)";
-    return false;
-  }
-  FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) {
-    *wrong = std::strerror(errno);
-    return false;
-  }
-  bytes->resize(static_cast<std::size_t>(size));
-  const std::size_t got = bytes->empty() ? 0 : std::fread(bytes->data(), 1, bytes->size(), file);
-  const bool readError = std::ferror(file) != 0;
-  std::fclose(file);
-  if (readError) {
-    *wrong = "read error";
-    return false;
-  }
-  bytes->resize(got);  // the file may have shrunk since its size was asked
-  return true;
 }
 
 }  // namespace
@@ -192,7 +145,7 @@ int pxtone_Tune_Load(void* module, const char* typeName, const char* fileName) {
   }
   std::vector<std::uint8_t> bytes;
   std::string wrong;
-  if (!ReadTuneFile(fileName, &bytes, &wrong)) {
+  if (!data_file::Read(fileName, kMaxTuneBytes, &bytes, &wrong)) {
     SayCannotLoad(fileName, wrong.c_str());
     return 0;
   }

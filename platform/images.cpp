@@ -3,16 +3,14 @@
 // nothing here reaches outside the one decode.
 #include <png.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "platform/data_file.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 
@@ -92,59 +90,6 @@ int DecodeImage(const void* bytes, std::size_t size, const char* name) {
   return screen::AddImage(std::move(image));
 }
 
-// The whole file, or false and the reason. The file system's reason says
-// more than a decoder would; and a FIFO or a device under a picture's name
-// must not be read at all.
-bool ReadPictureFile(const char* path, std::vector<std::uint8_t>* bytes, std::string* wrong) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (error) {
-    *wrong = error.message();
-    return false;
-  }
-  if (fs::is_directory(status)) {
-    *wrong = std::make_error_code(std::errc::is_a_directory).message();
-    return false;
-  }
-  if (!fs::is_regular_file(status)) {
-    *wrong = "not a regular file";
-    return false;
-  }
-  const std::uintmax_t size = fs::file_size(path, error);
-  if (error) {
-    *wrong = error.message();
-    return false;
-  }
-  if (size == 0) {
-    *wrong = "the file is empty";
-    return false;
-  }
-  if (size > kMaxPictureBytes) {
-    *wrong = "too large (the limit is 320 MiB)";
-    return false;
-  }
-  FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) {
-    *wrong = std::strerror(errno);
-    return false;
-  }
-  bytes->resize(static_cast<std::size_t>(size));
-  const std::size_t got = std::fread(bytes->data(), 1, bytes->size(), file);
-  const bool readError = std::ferror(file) != 0;
-  std::fclose(file);
-  if (readError) {
-    *wrong = "read error";
-    return false;
-  }
-  bytes->resize(got);  // the file may have shrunk since its size was asked
-  if (got == 0) {
-    *wrong = "the file is empty";
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 namespace screen {
@@ -176,8 +121,12 @@ int LoadImageFile(const char* path) {
   screen::Trace("LoadImageFile(\"%s\")", path);
   std::vector<std::uint8_t> bytes;
   std::string wrong;
-  if (!ReadPictureFile(path, &bytes, &wrong)) {
+  if (!data_file::Read(path, kMaxPictureBytes, &bytes, &wrong)) {
     ReportLoadFailure(path, wrong);
+    return -1;
+  }
+  if (bytes.empty()) {
+    ReportLoadFailure(path, "the file is empty");
     return -1;
   }
   return DecodeImage(bytes.data(), bytes.size(), path);

@@ -1,0 +1,53 @@
+#include "platform/data_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace data_file {
+
+bool Read(const char* path, std::uintmax_t maxBytes, std::vector<std::uint8_t>* bytes, std::string* wrong) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (error) {
+    *wrong = error.message();
+    return false;
+  }
+  if (fs::is_directory(status)) {
+    *wrong = std::make_error_code(std::errc::is_a_directory).message();
+    return false;
+  }
+  if (!fs::is_regular_file(status)) {
+    *wrong = "not a regular file";
+    return false;
+  }
+  const std::uintmax_t size = fs::file_size(path, error);
+  if (error) {
+    *wrong = error.message();
+    return false;
+  }
+  if (size > maxBytes) {
+    *wrong = "too large (the limit is " + std::to_string(maxBytes >> 20) + " MiB)";
+    return false;
+  }
+  FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    *wrong = std::strerror(errno);
+    return false;
+  }
+  bytes->resize(static_cast<std::size_t>(size));
+  const std::size_t got = bytes->empty() ? 0 : std::fread(bytes->data(), 1, bytes->size(), file);
+  const bool readError = std::ferror(file) != 0;
+  std::fclose(file);
+  if (readError) {
+    *wrong = "read error";
+    return false;
+  }
+  bytes->resize(got);  // the file may have shrunk since its size was asked
+  return true;
+}
+
+}  // namespace data_file
