@@ -1,6 +1,8 @@
 // The built-in 16-pixel face: shinonome gothic, half-width 8x16 (JIS X 0201) and
 // full-width 16x16 (JIS X 0208), bold for DrawTextAt and regular for the debug
-// text layer. Plain lookups into static tables, no allocation.
+// text layer. Plain lookups into constant tables compiled into the program, so
+// start-up does no font work. Every bold glyph leaves the last column of its
+// cell empty: neighbouring letters in a text never touch.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,7 @@ int NextCp932Char(const char* text, unsigned* code);
 
 // Glyph of a CP932 character: 16 rows, each 1 byte (width 8) or 2 bytes big-endian (width 16), most significant bit
 // leftmost. *width is always set: 8 for single-byte codes, 16 for double-byte codes. Returns nullptr when the font has
-// no glyph (the caller then leaves a blank cell of that width). bold: weight 600 (DrawTextAt); otherwise weight 400
-// (debug layer). Single bytes drawn: 0x20-0x7E (0x5C is the yen sign, 0x7E the overline, as in JIS X 0201) and
-// 0xA1-0xDF; double bytes: the JIS X 0208 characters, not the NEC or IBM extensions.
+// no glyph (the caller then leaves a blank cell of that width). bold: weight 600 (DrawTextAt), the regular face made
+// one pixel bolder; otherwise weight 400 (debug layer). Single bytes drawn: 0x20-0x7E (0x5C is the yen sign, 0x7E the
+// overline, as in JIS X 0201) and 0xA1-0xDF; double bytes: the JIS X 0208 characters, not the NEC or IBM extensions.
 const std::uint8_t* FindGlyph(unsigned code, bool bold, int* width);

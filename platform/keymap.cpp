@@ -131,3 +131,23 @@ const KeyCodePair kKeyCodePairs[] = {
 };
 
 const int kKeyCodePairCount = static_cast<int>(sizeof kKeyCodePairs / sizeof kKeyCodePairs[0]);
+
+const PadButtonKey kPadButtonKeys[] = {
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, 0xC8},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0xD0},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0xCB},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0xCD},
+    {SDL_CONTROLLER_BUTTON_A, 0x2C},              // south: Z, jump
+    {SDL_CONTROLLER_BUTTON_START, 0x39},          // Space
+    {SDL_CONTROLLER_BUTTON_BACK, 0x01},           // Esc
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 0x36},  // Right Shift
+};
+
+const int kPadButtonKeyCount = static_cast<int>(sizeof kPadButtonKeys / sizeof kPadButtonKeys[0]);
+
+const PadStickKey kPadStickKeys[kPadStickKeyCount] = {
+    {SDL_CONTROLLER_AXIS_LEFTX, -1, 0xCB},
+    {SDL_CONTROLLER_AXIS_LEFTX, +1, 0xCD},
+    {SDL_CONTROLLER_AXIS_LEFTY, -1, 0xC8},  // SDL's y grows downwards
+    {SDL_CONTROLLER_AXIS_LEFTY, +1, 0xD0},
+};

@@ -11,6 +11,7 @@
 #include "platform/screen.h"
 #include "platform/sdl_backend.h"
 #include "platform/single_instance.h"
+#include "platform/start_failure.h"
 
 namespace {
 
@@ -40,6 +41,119 @@ sdl::PresentWatch g_presentEntered = nullptr;
 sdl::PresentWatch g_presentLeft = nullptr;
 
 void HandleEvent(const SDL_Event& event) {
+// ---- Keys and pads ---------------------------------------------------------
+//
+// The keyboard and the pads are read as states, once a frame, so a press that
+// goes down and up between two reads would never show. An event watch sees
+// every press as SDL pumps it, whoever polls, and marks its key for each of
+// the two readers: ReadKeyboard, and IsKeyDown key by key. A reader counts a
+// marked key as held on its next read of that key, once. Each reader has its
+// own mark because the title asks IsKeyDown(Space) right after ReadKeyboard
+// in the same frame: a mark they shared would be spent by the first.
+
+int g_keyOfScancode[SDL_NUM_SCANCODES] = {};
+bool g_pressedForRead[256] = {};
+bool g_pressedForAsk[256] = {};
+
+// Open pads, by joystick instance; a free slot has no controller. leaning
+// follows kPadStickKeys, so the watch marks a lean only as it crosses the
+// dead zone and not on every motion past it.
+struct Pad {
+  SDL_GameController* controller = nullptr;
+  SDL_JoystickID id = -1;
+  bool leaning[kPadStickKeyCount] = {};
+};
+constexpr int kPadSlots = 8;
+Pad g_pads[kPadSlots];
+
+Pad* PadOf(SDL_JoystickID id) {
+  for (Pad& pad : g_pads) {
+    if (pad.controller != nullptr && pad.id == id) return &pad;
+  }
+  return nullptr;
+}
+
+bool Leans(Sint16 value, int sign) { return sign < 0 ? value <= -kStickDeadZone : value >= kStickDeadZone; }
+
+void MarkPressed(int keyCode) {
+  g_pressedForRead[keyCode] = true;
+  g_pressedForAsk[keyCode] = true;
+}
+
+int SDLCALL WatchPresses(void*, SDL_Event* event) {
+  if (event->type == SDL_KEYDOWN) {
+    // A repeat is a key still held; the state already says so.
+    const int keyCode = g_keyOfScancode[event->key.keysym.scancode];
+    if (event->key.repeat == 0 && keyCode != 0) MarkPressed(keyCode);
+  } else if (event->type == SDL_CONTROLLERBUTTONDOWN) {
+    for (int i = 0; i < kPadButtonKeyCount; ++i) {
+      if (kPadButtonKeys[i].button == event->cbutton.button) MarkPressed(kPadButtonKeys[i].keyCode);
+    }
+  } else if (event->type == SDL_CONTROLLERAXISMOTION) {
+    Pad* pad = PadOf(event->caxis.which);
+    for (int i = 0; pad != nullptr && i < kPadStickKeyCount; ++i) {
+      if (kPadStickKeys[i].axis != event->caxis.axis) continue;
+      const bool leans = Leans(event->caxis.value, kPadStickKeys[i].sign);
+      if (leans && !pad->leaning[i]) MarkPressed(kPadStickKeys[i].keyCode);
+      pad->leaning[i] = leans;
+    }
+  }
+  return 0;
+}
+
+// SDL announces every pad present at the start, and each one plugged in later.
+void OpenPad(int deviceIndex) {
+  if (PadOf(SDL_JoystickGetDeviceInstanceID(deviceIndex)) != nullptr) return;
+  for (Pad& pad : g_pads) {
+    if (pad.controller != nullptr) continue;
+    pad = Pad{};
+    pad.controller = SDL_GameControllerOpen(deviceIndex);
+    if (pad.controller != nullptr) pad.id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad.controller));
+    return;
+  }
+}
+
+void ClosePad(SDL_JoystickID id) {
+  Pad* pad = PadOf(id);
+  if (pad == nullptr) return;
+  SDL_GameControllerClose(pad->controller);
+  *pad = Pad{};
+}
+
+void CloseAllPads() {
+  for (Pad& pad : g_pads) {
+    if (pad.controller != nullptr) SDL_GameControllerClose(pad.controller);
+    pad = Pad{};
+  }
+}
+
+// Sets the keys the open pads hold; leaves the others as they are.
+void AddPadKeys(char keys[256]) {
+  for (const Pad& pad : g_pads) {
+    if (pad.controller == nullptr) continue;
+    for (int i = 0; i < kPadButtonKeyCount; ++i) {
+      if (SDL_GameControllerGetButton(pad.controller, kPadButtonKeys[i].button) != 0) {
+        keys[kPadButtonKeys[i].keyCode] = 1;
+      }
+    }
+    for (int i = 0; i < kPadStickKeyCount; ++i) {
+      if (Leans(SDL_GameControllerGetAxis(pad.controller, kPadStickKeys[i].axis), kPadStickKeys[i].sign)) {
+        keys[kPadStickKeys[i].keyCode] = 1;
+      }
+    }
+  }
+}
+
+bool PadHolds(int keyCode) {
+  char keys[256] = {};
+  AddPadKeys(keys);
+  return keys[keyCode] != 0;
+}
+
+void ForgetPresses() {
+  for (int code = 0; code < 256; ++code) g_pressedForRead[code] = g_pressedForAsk[code] = false;
+}
+
   if (event.type == SDL_QUIT) {
     g_quitRequested = true;
   } else if (event.type == SDL_WINDOWEVENT) {
@@ -53,6 +167,10 @@ void HandleEvent(const SDL_Event& event) {
       default: break;
     }
   }
+  } else if (event.type == SDL_CONTROLLERDEVICEADDED) {
+    OpenPad(event.cdevice.which);  // a device index
+  } else if (event.type == SDL_CONTROLLERDEVICEREMOVED) {
+    ClosePad(event.cdevice.which);  // an instance
 }
 
 void ApplyScaleFilter() {
@@ -71,7 +189,7 @@ void ReleaseWindow() {
 }
 
 int FailToStart(const char* what) {
-  std::fprintf(stderr, "VARDOMINE: cannot start: %s: %s\n", what, SDL_GetError());
+  SayCannotStart((std::string(what) + ": " + SDL_GetError()).c_str());
   ReleaseWindow();
   SDL_Quit();
   ReleaseSingleInstance();
@@ -139,7 +257,7 @@ int SetWindowTitle(const char* title) {
 int InitLibrary() {
   if (g_window != nullptr) return 0;
   if (!ClaimSingleInstance(g_settings.title.c_str())) {
-    std::fprintf(stderr, "VARDOMINE: cannot start: another copy of %s is already running\n", g_settings.title.c_str());
+    SayCannotStart(("another copy of " + g_settings.title + " is already running").c_str());
     return -1;
   }
 #if defined(__linux__)
@@ -171,9 +289,16 @@ int InitLibrary() {
   // Shown only now: a renderer may remake the window, and it should appear once.
   SDL_ShowWindow(g_window);
 
-  for (int i = 0; i < kKeyCodePairCount; ++i) g_scancodeOfKey[kKeyCodePairs[i].keyCode] = kKeyCodePairs[i].scancode;
+  for (int i = 0; i < kKeyCodePairCount; ++i) {
+    g_scancodeOfKey[kKeyCodePairs[i].keyCode] = kKeyCodePairs[i].scancode;
+    g_keyOfScancode[kKeyCodePairs[i].scancode] = kKeyCodePairs[i].keyCode;
+  }
   SDL_StopTextInput();  // plain key states; no input method in the way
 
+  ForgetPresses();
+  SDL_AddEventWatch(WatchPresses, nullptr);
+  // Without pads the keyboard still plays: no reason to stop.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   screen::Open(g_settings.screenWidth, g_settings.screenHeight);
   const auto milliseconds =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
@@ -188,6 +313,8 @@ void* GetWindowHandle() { return g_window; }
 
 int EndLibrary() {
   ReleaseWindow();
+  CloseAllPads();
+  SDL_DelEventWatch(WatchPresses, nullptr);
   screen::Close();
   SDL_Quit();
   ReleaseSingleInstance();
@@ -232,6 +359,11 @@ int ReadKeyboard(char keys[256]) {
   for (int code = 0; code < 256; ++code) keys[code] = 0;
   for (int i = 0; i < kKeyCodePairCount; ++i) keys[kKeyCodePairs[i].keyCode] = state[kKeyCodePairs[i].scancode] ? 1 : 0;
   if (g_heldKeys != nullptr) {
+  AddPadKeys(keys);
+  for (int code = 0; code < 256; ++code) {
+    if (g_pressedForRead[code]) keys[code] = 1;
+    g_pressedForRead[code] = false;
+  }
     for (int code = 0; code < 256; ++code) keys[code] = keys[code] != 0 || g_heldKeys[code] != 0 ? 1 : 0;
   }
   return 0;
@@ -241,6 +373,9 @@ int IsKeyDown(int keyCode) {
   WaitWhileInactive();
   if (keyCode <= 0 || keyCode > 255) return 0;
   if (g_heldKeys != nullptr && g_heldKeys[keyCode] != 0) return 1;
+  const bool pressed = g_pressedForAsk[keyCode];
+  g_pressedForAsk[keyCode] = false;
+  if (pressed || PadHolds(keyCode)) return 1;
   if (g_scancodeOfKey[keyCode] == SDL_SCANCODE_UNKNOWN) return 0;
   return SDL_GetKeyboardState(nullptr)[g_scancodeOfKey[keyCode]] ? 1 : 0;
 }

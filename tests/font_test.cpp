@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
+
+#include "game/game_state.h"
+#include "game/texts.h"
+#include "test_support.h"
 
 namespace {
 
@@ -65,7 +71,8 @@ TEST(NextCp932Char, WalksMixedTextAndStopsAtTheEnd) {
 
 // ---- Glyphs against the source font ----
 
-// Rows copied from the BDF that pcf2bdf makes of the shinonome PCF files.
+// Regular rows copied from the BDF that pcf2bdf makes of the shinonome PCF files;
+// bold rows as the converter makes them from those, checked by eye.
 struct GlyphFixture {
   const char* name;
   unsigned code;
@@ -80,27 +87,32 @@ const GlyphFixture kFixtures[] = {
      false,
      8,
      {0x00, 0x10, 0x10, 0x28, 0x28, 0x28, 0x44, 0x44, 0x44, 0x7C, 0x82, 0x82, 0x82, 0x82, 0x00, 0x00}},
-    {"A bold (shnm8x16rb 0x41)",
+    {"A bold (regular made bolder, last column empty)",
      0x41,
      true,
      8,
-     {0x00, 0x18, 0x18, 0x34, 0x34, 0x34, 0x66, 0x66, 0x66, 0x7E, 0xC3, 0xC3, 0xC3, 0xC3, 0x00, 0x00}},
+     {0x00, 0x18, 0x18, 0x6C, 0x6C, 0x6C, 0x66, 0x66, 0x66, 0x7E, 0xC6, 0xC6, 0xC6, 0xC6, 0x00, 0x00}},
+    {"M bold: the outer strokes bolder, the thin middle stroke apart",
+     0x4D,
+     true,
+     8,
+     {0x00, 0xC6, 0xC6, 0xEE, 0xEE, 0xEE, 0xAA, 0xAA, 0xAA, 0xD6, 0xD6, 0xD6, 0xD6, 0xC6, 0x00, 0x00}},
     {"0x5C is the yen sign (shnm8x16r 0x5C)",
      0x5C,
      false,
      8,
      {0x82, 0x82, 0x44, 0x44, 0x44, 0x28, 0x28, 0xFE, 0x10, 0xFE, 0x10, 0x10, 0x10, 0x10, 0x00, 0x00}},
-    {"katakana a bold (shnm8x16rb 0xB1)",
+    {"katakana a bold (regular made bolder)",
      0xB1,
      true,
      8,
-     {0x00, 0x00, 0xFF, 0x03, 0x1B, 0x1B, 0x1A, 0x1C, 0x18, 0x18, 0x30, 0x30, 0x60, 0xC0, 0x00, 0x00}},
-    {"tsuki bold (shnmk16b 0x376E)",
+     {0x00, 0x00, 0xFE, 0x06, 0x36, 0x36, 0x36, 0x1C, 0x18, 0x18, 0x30, 0x30, 0x60, 0xC0, 0x00, 0x00}},
+    {"tsuki bold (regular a column left, made bolder)",
      0x8C8E,
      true,
      16,
-     {0x0000, 0x1FF8, 0x1818, 0x1818, 0x1818, 0x1FF8, 0x1818, 0x1818, 0x1818, 0x1FF8, 0x1818, 0x1818, 0x3018, 0x3018,
-      0x6018, 0xC078}},
+     {0x0000, 0x0FFC, 0x0C0C, 0x0C0C, 0x0C0C, 0x0FFC, 0x0C0C, 0x0C0C, 0x0C0C, 0x0FFC, 0x0C0C, 0x0C0C, 0x180C, 0x180C,
+      0x300C, 0x603C}},
     {"tsuki regular (shnmk16 0x376E)",
      0x8C8E,
      false,
@@ -117,7 +129,7 @@ const GlyphFixture kFixtures[] = {
     {"full-width space is blank", 0x8140, false, 16, {}},
 };
 
-TEST(FindGlyph, MatchesTheSourceFontBitForBit) {
+TEST(FindGlyph, MatchesTheSourceFontAndItsBoldForm) {
   for (const GlyphFixture& f : kFixtures) {
     int width = 0;
     const std::uint8_t* glyph = FindGlyph(f.code, f.bold, &width);
@@ -139,6 +151,90 @@ TEST(FindGlyph, BoldAndRegularAreDifferentFaces) {
     ASSERT_NE(bold, nullptr);
     EXPECT_NE(std::basic_string<std::uint8_t>(regular, width * 2), std::basic_string<std::uint8_t>(bold, width * 2))
         << std::hex << code;
+  }
+}
+
+// ---- The bold face keeps letters apart ----
+
+unsigned Row(const std::uint8_t* glyph, int width, int row) {
+  return width == 8 ? glyph[row] : (glyph[row * 2] << 8 | glyph[row * 2 + 1]);
+}
+
+// Every bold glyph, half-width and full-width, leaves the last column of its
+// cell empty, so any two neighbours at the 8 and 16 pixel pitch stay apart.
+TEST(FindGlyph, EveryBoldGlyphLeavesTheLastColumnOfItsCellEmpty) {
+  int checked = 0;
+  for (unsigned code = 0; code <= 0xFFFF; ++code) {
+    int width = 0;
+    const std::uint8_t* glyph = FindGlyph(code, true, &width);
+    if (glyph == nullptr) continue;
+    ++checked;
+    for (int row = 0; row < 16; ++row) ASSERT_EQ(Row(glyph, width, row) & 1u, 0u) << std::hex << code << " row " << row;
+  }
+  EXPECT_EQ(checked, 158 + 6879);
+}
+
+// Bolder, never thinner: a glyph that leaves its last column empty in the
+// regular face keeps every regular pixel in bold, and gains some.
+TEST(FindGlyph, BoldHoldsTheRegularPixelsOfGlyphsThatFitTheirCell) {
+  for (unsigned code : {0x41u, 0x45u, 0x48u, 0x4Du, 0x4Eu, 0x6Fu, 0xB1u}) {
+    int width = 0;
+    const std::uint8_t* regular = FindGlyph(code, false, &width);
+    const std::uint8_t* bold = FindGlyph(code, true, &width);
+    ASSERT_NE(regular, nullptr);
+    int gained = 0;
+    for (int row = 0; row < 16; ++row) {
+      const unsigned r = Row(regular, width, row);
+      const unsigned b = Row(bold, width, row);
+      EXPECT_EQ(r & ~b, 0u) << std::hex << code << " row " << row;
+      gained += __builtin_popcount(b & ~r);
+    }
+    EXPECT_GT(gained, 0) << std::hex << code;
+  }
+}
+
+// "THE END" and "GAME OVER" as the end scenes draw them: between the inked
+// pixels of any two neighbouring letters lies at least one empty column.
+struct EndTextCase {
+  const char* name;
+  Scene scene;
+  const char* text;
+  int x;
+  int y;
+};
+
+TEST(EndTexts, NeighbouringLettersKeepAnEmptyColumnBetweenThem) {
+  const EndTextCase cases[] = {
+      {"clear", Clear, kClearTheEnd, 120, 120},
+      {"game over", GameOver, kGameOver, 120, 120},
+  };
+  for (const EndTextCase& c : cases) {
+    GameState state = FreshGame();
+    state.scene = c.scene;
+    RunScene(state);
+    const int letters = static_cast<int>(std::strlen(c.text));
+    int previousRight = -1000;  // rightmost inked column of the letter before, or none
+    for (int i = 0; i < letters; ++i) {
+      int left = 1000;
+      int right = -1000;
+      for (int x = c.x + i * 8; x < c.x + i * 8 + 8; ++x)
+        for (int y = c.y; y < c.y + 16; ++y)
+          if (PixelAt(x, y) == 0xFFFFFFFFu) {
+            left = std::min(left, x);
+            right = std::max(right, x);
+          }
+      if (c.text[i] == ' ') {
+        EXPECT_EQ(right, -1000) << c.name << ": a space draws nothing";
+        previousRight = -1000;
+        continue;
+      }
+      ASSERT_GE(right, left) << c.name << ": letter " << i << " '" << c.text[i] << "' draws nothing";
+      if (previousRight != -1000) {
+        EXPECT_GE(left - previousRight, 2) << c.name << ": '" << c.text[i - 1] << "' and '" << c.text[i] << "' touch";
+      }
+      previousRight = right;
+    }
+    fake::Reset();
   }
 }
 
@@ -228,11 +324,7 @@ TEST(FindGlyph, CoversTheGameTexts) {
       "\x8D\x87\x8Cv90\x95\x62\x8C\x8E\x82\xF0\x8C\xA9\x82\xEA\x82\xCE\x83N\x83\x8A\x83\x41",  // 合計90秒月を見ればクリア
       "SCORE ATTACK : \x8E\x80\x82\xCA\x82\xDC\x82\xC5\x91\xB1\x82\xAB\x82\xDC\x82\xB7",  // SCORE ATTACK :
                                                                                           // 死ぬまで続きます
-      "Press Space Key",
-      "THE END",
-      "Congratulations!",
-      "Press ESC to Exit",
-      "TIME : 0123456789.",
+      "Press Space Key", "THE END", "Congratulations!", "Press ESC to Exit", "TIME : 0123456789.",
       "\xB1\xB2\xB3",  // ｱｲｳ
   };
   for (const char* text : texts) {

@@ -3,16 +3,19 @@
 
 The game's text face is shinonome gothic: the 8x16 JIS X 0201 font (ASCII with
 the yen sign at 0x5C and the overline at 0x7E, plus half-width katakana) and
-the 16x16 JIS X 0208 font, each in medium and bold. pcf2bdf turns the PCF files
-into BDF, which is plain text and easy to read here.
+the 16x16 JIS X 0208 font. pcf2bdf turns the PCF files into BDF, which is plain
+text and easy to read here.
 
-Bitmaps go out as base64 (three glyphs to a line) so the source stays near
-600 KB; font.cpp decodes them once into static tables.
+The bold face (the game's texts) is made here from the medium one, so that
+every bold glyph leaves the last column of its cell empty and neighbouring
+letters never touch; shinonome's own bold fills whole cells.
+
+The glyphs go out as constexpr byte arrays, one glyph a line, so the program
+uses them as they are and does no font work at start-up.
 
 Usage: python3 tools/fontconv/fontconv.py [--fonts DIR] [--output FILE]
 """
 import argparse
-import base64
 import os
 import subprocess
 import sys
@@ -22,10 +25,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 # (table name, PCF file, CHARSET_REGISTRY, WEIGHT_NAME, cell width)
 SOURCES = [
     ("kHalfRegular", "shnm8x16r.pcf.gz", "JISX0201.1976", "Medium", 8),
-    ("kHalfBold", "shnm8x16rb.pcf.gz", "JISX0201.1976", "Bold", 8),
     ("kFullRegular", "shnmk16.pcf.gz", "JISX0208.1983", "Medium", 16),
-    ("kFullBold", "shnmk16b.pcf.gz", "JISX0208.1983", "Bold", 16),
 ]
+BOLD = {"kHalfBold": "kHalfRegular", "kFullBold": "kFullRegular"}
 CELL_HEIGHT = 16
 
 # CP932 single bytes that draw a glyph: printable ASCII, then half-width katakana.
@@ -92,9 +94,54 @@ def jis_to_cp932(jis):
     return lead << 8 | trail
 
 
-def base64_lines(data, bytes_per_line):
-    return ['    "%s"' % base64.b64encode(data[i:i + bytes_per_line]).decode("ascii")
-            for i in range(0, len(data), bytes_per_line)]
+def row_values(glyph, width):
+    step = width // 8
+    return [int.from_bytes(glyph[i:i + step], "big") for i in range(0, len(glyph), step)]
+
+
+def embolden_row(bits, width):
+    """One row one pixel bolder: each run of ink grows a pixel to the right, or
+    else to the left, but never into the cell's last column and never so far
+    that it meets another run, so every gap (and every counter) stays open. A
+    run against the last column can only grow left, so it goes first: the
+    right stroke of an M or an H gets the pixel rather than a middle one."""
+    last = width - 1
+    ink = [bool(bits >> (last - c) & 1) for c in range(width)]
+    runs, c = [], 0
+    while c < width:
+        if ink[c]:
+            start = c
+            while c < last and ink[c + 1]:
+                c += 1
+            runs.append((start, c))
+        c += 1
+    runs.sort(key=lambda run: run[1] < last - 1)  # stable: the rest stay left to right
+    out = ink[:]
+    for start, end in runs:
+        right, left = end + 1, start - 1
+        if right < last and not out[right + 1]:
+            out[right] = True
+        elif left >= 0 and not out[left] and not (left > 0 and out[left - 1]):
+            out[left] = True
+    return sum(1 << (last - c) for c in range(width) if out[c])
+
+
+def embolden(glyph, width):
+    """The bold form of a medium glyph. A glyph inked in its last column moves a
+    column left when its first column is free; one inked in both folds its last
+    column into the one before. Then every row is emboldened."""
+    rows = row_values(glyph, width)
+    full = (1 << width) - 1
+    if any(r & 1 for r in rows):
+        if not any(r >> (width - 1) for r in rows):
+            rows = [r << 1 & full for r in rows]
+        else:
+            rows = [(r | (r & 1) << 1) & ~1 for r in rows]
+    return b"".join(embolden_row(r, width).to_bytes(width // 8, "big") for r in rows)
+
+
+def glyph_lines(table, codes, width, label):
+    return ["    %s  // %s" % ("".join("0x%02X," % b for b in table[c]), label(c)) for c in codes]
 
 
 def main():
@@ -107,14 +154,16 @@ def main():
     for name, filename, registry, weight, width in SOURCES:
         tables[name] = load(os.path.join(args.fonts, filename), registry, weight, width)
 
-    for name in ("kHalfRegular", "kHalfBold"):
-        missing = [c for c in HALF_CODES if c not in tables[name]]
-        if missing:
-            fail("%s lacks single-byte codes %s" % (name, " ".join("0x%02X" % c for c in missing)))
-    # Rows 1-84 are JIS X 0208; both weights must cover the same characters so one code list serves both.
+    missing = [c for c in HALF_CODES if c not in tables["kHalfRegular"]]
+    if missing:
+        fail("kHalfRegular lacks single-byte codes %s" % " ".join("0x%02X" % c for c in missing))
+    # Rows 1-84 are JIS X 0208.
     full_codes = sorted(c for c in tables["kFullRegular"] if 0x21 <= c >> 8 <= 0x74 and 0x21 <= c & 0xFF <= 0x7E)
-    if len(full_codes) != len(tables["kFullRegular"]) or sorted(tables["kFullBold"]) != full_codes:
-        fail("full-width fonts hold codes outside JIS X 0208 rows 1-84, or the weights differ")
+    if len(full_codes) != len(tables["kFullRegular"]):
+        fail("the full-width font holds codes outside JIS X 0208 rows 1-84")
+    for bold, regular in BOLD.items():
+        width = 8 if regular.startswith("kHalf") else 16
+        tables[bold] = {c: embolden(g, width) for c, g in tables[regular].items()}
     cp932_codes = [jis_to_cp932(c) for c in full_codes]
     if cp932_codes != sorted(cp932_codes):
         fail("CP932 codes out of JIS order")  # font.cpp searches them
@@ -133,13 +182,17 @@ def main():
     for i in range(0, len(cp932_codes), 12):
         out.append("    " + " ".join("0x%04X," % c for c in cp932_codes[i:i + 12]))
     out.append("};")
-    for name, filename, _, _, width in SOURCES:
-        codes = HALF_CODES if width == 8 else full_codes
-        data = b"".join(tables[name][c] for c in codes)
-        out += ["", "// %s, %d bytes a glyph, base64." % (filename, width * 2),
-                "constexpr char %s[] =" % name]
-        out += base64_lines(data, width * 2 * 3)
-        out[-1] += ";"
+    half_label = lambda c: "0x%02X" % c
+    full_label = lambda c: "0x%04X" % jis_to_cp932(c)
+    for name, source, width in (("kHalfRegular", "shnm8x16r.pcf.gz", 8), ("kHalfBold", "emboldened kHalfRegular", 8),
+                                ("kFullRegular", "shnmk16.pcf.gz", 16), ("kFullBold", "emboldened kFullRegular", 16)):
+        half = width == 8
+        out += ["", "// %s: 16 rows of %d byte%s a glyph, most significant bit leftmost." % (
+                    source, width // 8, "" if half else "s, big-endian"),
+                "constexpr std::uint8_t %s[%s * %d] = {" % (name, "kHalfGlyphCount" if half else "kFullGlyphCount",
+                                                           width * 2)]
+        out += glyph_lines(tables[name], HALF_CODES if half else full_codes, width, half_label if half else full_label)
+        out.append("};")
     with open(args.output, "w", encoding="ascii", newline="\n") as f:
         f.write("\n".join(out) + "\n")
     print("fontconv: wrote %s: %d half-width and %d full-width glyphs per weight, %d bytes"
