@@ -1,6 +1,6 @@
-// Start-up, the frame loop and shutdown. Frames are paced by a busy wait on the
-// microsecond clock: sleeping would give the period back to the scheduler's
-// granularity, and 16,666 us must hold almost exactly.
+// Start-up, the frame loop and shutdown. Frames are paced on the microsecond
+// clock: 16,666 us must hold almost exactly, so the wait sleeps only while the
+// frame's end is far off and reads the clock back to back for the last stretch.
 #include "game/game_state.h"
 #include "music/pxtone.h"
 #include "platform/platform.h"
@@ -11,7 +11,11 @@ namespace {
 // slow frame is never made up: the next target counts from a fresh reading.
 void WaitForFrameEnd(GameState& state) {
   const std::int64_t target = state.frameStamp + kFramePeriodMicroseconds;
-  while (NowMicroseconds() < target) {
+  std::int64_t now = NowMicroseconds();
+  // One sleep, short of the target by the margin; the back end's never wakes early.
+  if (target - now > kSleepMarginMicroseconds) SleepMicroseconds(target - now - kSleepMarginMicroseconds);
+  while (now < target) {
+    now = NowMicroseconds();
   }
   state.frameStamp = NowMicroseconds();
 }

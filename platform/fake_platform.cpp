@@ -154,6 +154,12 @@ int IsKeyDown(int keyCode) {
   return g_fake.sampledKeys[keyCode] != 0 ? 1 : 0;
 }
 
+// Written down only: the scripted clock moves as the game reads it.
+int SleepMicroseconds(std::int64_t microseconds) {
+  screen::Trace("SleepMicroseconds(%lld)", static_cast<long long>(microseconds));
+  return 0;
+}
+
 std::int64_t NowMicroseconds() {
   if (g_fake.clock) return g_fake.clock();
   const std::int64_t now = g_fake.defaultClock;

@@ -57,4 +57,8 @@ int IsKeyDown(int keyCode);        // 1 held, 0 not
 
 // Clock and random numbers.
 std::int64_t NowMicroseconds();  // monotonic microseconds
+// Sleeps about that long, never much longer (well under a millisecond late on
+// an idle machine), so a caller that must wake on time sleeps short and reads
+// the clock for the rest; at once for 0 or less.
+int SleepMicroseconds(std::int64_t microseconds);
 int RandomUpTo(int n);           // 0..n: high 32 bits of u*(n+1), u the next MT19937 output

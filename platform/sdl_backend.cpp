@@ -8,6 +8,7 @@
 
 #include "platform/keymap.h"
 #include "platform/platform.h"
+#include "platform/precise_sleep.h"
 #include "platform/screen.h"
 #include "platform/sdl_backend.h"
 #include "platform/single_instance.h"
@@ -383,6 +384,11 @@ int IsKeyDown(int keyCode) {
 std::int64_t NowMicroseconds() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+int SleepMicroseconds(std::int64_t microseconds) {
+  PreciseSleep(microseconds);
+  return 0;
 }
 
 void sdl::HoldKeys(const char* keys) { g_heldKeys = keys; }

@@ -67,8 +67,16 @@ TEST(FrameLoop, RunsTheStepsOfAFrameInOrder) {
     if (inFrame && call.rfind("DrawTextAt", 0) != 0) frame.push_back(call);
   }
   const std::vector<std::string> expected = {
-      "DebugClear()",   "ClearScreen()",   "ReadKeyboard()", "IsKeyDown(0x39)",
-      "PresentFrame()", "IsKeyDown(0x01)", "PumpMessages()", "EndLibrary()",
+      "DebugClear()",
+      "ClearScreen()",
+      "ReadKeyboard()",
+      "IsKeyDown(0x39)",
+      "PresentFrame()",
+      // The default clock reads 0 here: sleep to 1,000 us before the 16,666 target.
+      "SleepMicroseconds(15666)",
+      "IsKeyDown(0x01)",
+      "PumpMessages()",
+      "EndLibrary()",
   };
   EXPECT_EQ(frame, expected);
 }
@@ -150,6 +158,59 @@ TEST(Pacing, ReadsTheClockBackToBackUntilTheTarget) {
   GameMain();
   // Frame 0 reads 0..16666 then stamps 16667; frame 1 reads up to 33333 and stamps 33334.
   EXPECT_EQ(now, 33335);
+}
+
+// How the wait passes: one frame from a given stamp, on a clock that reads the
+// listed values in turn. A sleep moves no fake clock, so each reading after one
+// says where the sleep "woke".
+struct SleepCase {
+  const char* name;
+  std::int64_t stamp;
+  std::vector<std::int64_t> readings;  // the last one is the fresh stamp
+  std::vector<std::int64_t> sleeps;    // the lengths asked for, in order
+};
+
+TEST(Pacing, SleepsOnlyWhileMoreThanTheMarginRemainsAndSpinsTheRest) {
+  const std::int64_t margin = kSleepMarginMicroseconds;
+  const SleepCase cases[] = {
+      {"FarOffSleepsToTheMargin", 0, {5000, 15666, 16000, 16666, 16670}, {16666 - margin - 5000}},
+      {"AnEarlyWakeSpinsWhatIsLeft", 100000, {100000, 105000, 116666, 116700}, {16666 - margin}},
+      {"ALateWakeOnlyReadsTheStamp", 0, {2000, 17000, 17010}, {16666 - margin - 2000}},
+      {"ExactlyTheMarginLeftOnlySpins", 0, {16666 - margin, 16666, 16667}, {}},
+      {"AFrameAlreadyLateDoesNotSleep", 50000, {70000, 70001}, {}},
+      {"AFrameEndingOnItsTargetDoesNotSleep", 50000, {66666, 66670}, {}},
+  };
+  for (const SleepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameState state = FreshGame();
+    fake::CloseAfterFrames(10);
+    state.frameStamp = c.stamp;
+    std::size_t next = 0;
+    const std::vector<std::int64_t>& readings = c.readings;
+    // Each reading goes into the call record, so every sleep stands after the reading it started from.
+    fake::SetClock([&]() {
+      const std::int64_t now = next < readings.size() ? readings[next] : readings.back() + 1000000;
+      ++next;
+      fake::Record("Now " + std::to_string(now));
+      return now;
+    });
+    RunFrame(state);
+    EXPECT_EQ(next, readings.size());
+    EXPECT_EQ(state.frameStamp, readings.back());
+
+    const std::int64_t target = c.stamp + kFramePeriodMicroseconds;
+    std::int64_t lastReading = -1;
+    std::vector<std::int64_t> sleeps;
+    for (const std::string& call : fake::Calls()) {
+      if (call.rfind("Now ", 0) == 0) lastReading = std::stoll(call.substr(4));
+      if (call.rfind("SleepMicroseconds(", 0) == 0) {
+        const std::int64_t length = std::stoll(call.substr(18));
+        sleeps.push_back(length);
+        EXPECT_LE(lastReading + length, target - margin) << "a sleep of " << length << " from " << lastReading;
+      }
+    }
+    EXPECT_EQ(sleeps, c.sleeps);
+  }
 }
 
 }  // namespace
