@@ -6,11 +6,9 @@
 #   /usr/lib/games/vardomine/vardomine    the program
 #   /usr/share/games/vardomine/           back.png, chara.png, chara2.png, bgm.ptcop
 #   /usr/share/applications, metainfo, icons/hicolor, man/man6, doc/vardomine
-# Linux only: the Windows build packs its own way.
-if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  return()
-endif()
-
+#
+# The Windows build packs a zip instead (below): vardomine.exe, its data files,
+# a read-me and the licences, all in one folder that runs wherever it is unpacked.
 set(VARDOMINE_VERSION 0.1.0)
 set(VARDOMINE_APP_ID vardomine CACHE STRING "The desktop entry's and the AppStream file's id")
 # No licence has been chosen for the game yet; whoever chooses one sets it
@@ -21,6 +19,56 @@ set(VARDOMINE_LICENSE_TEXT " No licence has been granted yet: all rights reserve
   CACHE STRING "The licence's text, in DEP-5 form")
 set(VARDOMINE_MAINTAINER "VARDOMINE maintainers <maintainers@users.noreply.c-seed-19d774d3.example>"
   CACHE STRING "Who answers for the packages")
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
+  # The program's icon and version resource, numbers taken from the version.
+  string(REGEX MATCH "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$" version_parts ${VARDOMINE_VERSION})
+  set(VARDOMINE_VERSION_MAJOR ${CMAKE_MATCH_1})
+  set(VARDOMINE_VERSION_MINOR ${CMAKE_MATCH_2})
+  set(VARDOMINE_VERSION_PATCH ${CMAKE_MATCH_3})
+  configure_file(${PROJECT_SOURCE_DIR}/platform/windows/vardomine.rc.in ${packaging_out}/vardomine.rc @ONLY)
+  target_sources(vardomine PRIVATE ${packaging_out}/vardomine.rc)
+  set_property(SOURCE ${packaging_out}/vardomine.rc APPEND PROPERTY OBJECT_DEPENDS
+    ${PROJECT_SOURCE_DIR}/assets/icons/vardomine.ico)
+
+  # Text files with Windows line ends, for Notepad of any age.
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README-windows.txt ${packaging_out}/README-windows.txt
+    @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/linux/copyright ${packaging_out}/COPYRIGHT.txt
+    @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/platform/FONT-LICENSE.md ${packaging_out}/FONT-LICENSE.txt
+    @ONLY NEWLINE_STYLE CRLF)
+
+  # Everything in the zip's one folder: the game reads its data from the
+  # working directory, which is the program's folder when it is double-clicked.
+  install(TARGETS vardomine RUNTIME DESTINATION .)
+  install(FILES
+    ${PROJECT_SOURCE_DIR}/assets/back.png
+    ${PROJECT_SOURCE_DIR}/assets/chara.png
+    ${PROJECT_SOURCE_DIR}/assets/chara2.png
+    ${PROJECT_SOURCE_DIR}/assets/bgm.ptcop
+    ${packaging_out}/README-windows.txt
+    ${packaging_out}/COPYRIGHT.txt
+    ${packaging_out}/FONT-LICENSE.txt
+    DESTINATION .)
+
+  set(CPACK_PACKAGE_NAME vardomine)
+  set(CPACK_PACKAGE_VERSION ${VARDOMINE_VERSION})
+  set(CPACK_PACKAGE_VENDOR "The VARDOMINE authors")
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SOURCE_GENERATOR "")
+  set(CPACK_PACKAGE_FILE_NAME vardomine-${VARDOMINE_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
+  # Unpacked, the zip makes one folder of that name rather than spilling its files.
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  include(CPack)
+  return()
+endif()
+
+# Linux from here on.
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  return()
+endif()
 
 set(VARDOMINE_PROGRAM_DIR lib/games/vardomine)
 set(VARDOMINE_DATA_DIR share/games/vardomine)
