@@ -20,7 +20,8 @@ run_tests "$root/build" -j"$jobs" -LE "$long_runs"
 
 cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug "${everything[@]}" -DVARDOMINE_SANITIZE=ON
 cmake --build "$root/build-sanitize" -j"$jobs"
-run_tests "$root/build-sanitize" -j"$jobs" -LE "$long_runs"
+# The installed-package test builds and installs its own release .deb, so it runs once, above.
+run_tests "$root/build-sanitize" -j"$jobs" -LE "$long_runs|package"
 
 cmake -S "$root/fuzz" -B "$root/build-fuzz" -DCMAKE_CXX_COMPILER=clang++
 cmake --build "$root/build-fuzz" -j"$jobs"

@@ -3,7 +3,7 @@
 # (tests/replays/runs.txt lists them; tests/replays/rerecord.sh makes them anew).
 add_executable(replay_tool_tests tests/replays/key_script_test.cpp tests/replays/golden_test.cpp)
 target_link_libraries(replay_tool_tests PRIVATE vardomine_key_script vardomine_golden GTest::gtest_main)
-gtest_discover_tests(replay_tool_tests)
+gtest_discover_tests(replay_tool_tests PROPERTIES LABELS replay)
 
 set(VARDOMINE_REPLAYS_DIR ${PROJECT_SOURCE_DIR}/tests/replays)
 file(STRINGS ${VARDOMINE_REPLAYS_DIR}/runs.txt replayRuns REGEX "^[^#]")
