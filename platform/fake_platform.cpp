@@ -20,6 +20,9 @@ struct FakeState {
   int framesPresented = 0;
   char sampledKeys[256] = {};
   bool sampled = false;
+  int tapsTakenFrame = -1;       // a frame's taps count once, however often it is sampled
+  bool tappedForRead[256] = {};  // since ReadKeyboard last read
+  bool tappedForAsk[256] = {};   // since IsKeyDown last asked for the key
   int screenWidth = 0;
   int screenHeight = 0;
   std::int64_t defaultClock = 0;
@@ -34,6 +37,12 @@ void TraceLine(const char* line) {
 void Sample(int frame) {
   std::memset(g_fake.sampledKeys, 0, sizeof g_fake.sampledKeys);
   if (g_fake.keyScript) g_fake.keyScript(frame, g_fake.sampledKeys);
+  for (int code = 0; code < 256; ++code) {
+    if (g_fake.sampledKeys[code] != fake::kTapped) continue;
+    g_fake.sampledKeys[code] = 0;
+    if (frame != g_fake.tapsTakenFrame) g_fake.tappedForRead[code] = g_fake.tappedForAsk[code] = true;
+  }
+  g_fake.tapsTakenFrame = frame;
   g_fake.sampled = true;
 }
 
@@ -144,6 +153,10 @@ int ReadKeyboard(char keys[256]) {
   screen::Trace("ReadKeyboard()");
   Sample(g_fake.framesPresented);
   std::memcpy(keys, g_fake.sampledKeys, sizeof g_fake.sampledKeys);
+  for (int code = 0; code < 256; ++code) {
+    if (g_fake.tappedForRead[code]) keys[code] = 1;
+    g_fake.tappedForRead[code] = false;
+  }
   return 0;
 }
 
@@ -151,7 +164,9 @@ int IsKeyDown(int keyCode) {
   screen::Trace("IsKeyDown(0x%02X)", keyCode);
   if (!g_fake.sampled) Sample(0);
   if (keyCode < 0 || keyCode > 255) return 0;
-  return g_fake.sampledKeys[keyCode] != 0 ? 1 : 0;
+  const bool tapped = g_fake.tappedForAsk[keyCode];
+  g_fake.tappedForAsk[keyCode] = false;
+  return tapped || g_fake.sampledKeys[keyCode] != 0 ? 1 : 0;
 }
 
 // Written down only: the scripted clock moves as the game reads it.

@@ -16,7 +16,11 @@ void Reset();
 
 // The keys held in frame f (0-based, counted in presented frames). ReadKeyboard
 // samples them, and IsKeyDown answers from the last sample (frame 0 before any).
+// A key the script gives kTapped went down and up again between frame f-1's
+// sample and frame f's: as on the real keyboard, ReadKeyboard and IsKeyDown
+// each count it as held once, on their next read of it.
 using KeyScript = std::function<void(int frame, char keys[256])>;
+constexpr char kTapped = 't';
 void SetKeys(KeyScript script);
 
 // Each NowMicroseconds call returns the clock's next reading. By default every
