@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -143,6 +144,23 @@ TEST_F(AssetsTest, WalkFramesDifferFromEachOther) {
     for (size_t i = 0; i < sheet.walk.size(); ++i)
       for (size_t j = i + 1; j < sheet.walk.size(); ++j)
         EXPECT_NE(CellPixels(p, sheet.walk[i]), CellPixels(p, sheet.walk[j])) << "frames " << i << " and " << j;
+  }
+}
+
+// A walk, not a glide: from each step to the next (and from the last back to
+// the first) the legs and the hem, the cell's lowest 12 rows, change a lot.
+TEST_F(AssetsTest, WalkersLegsSwingFromStepToStep) {
+  constexpr int kLegRows = 12;
+  constexpr int kMinChanged = 80;  // of 32 x 12; a gliding cycle (a body bob, a swaying hem) changes about 40
+  Picture p = Load("chara2.png");
+  const std::vector<Cell>& walk = kSheets[1].walk;
+  for (size_t i = 0; i < walk.size(); ++i) {
+    const Cell a = walk[i];
+    const Cell b = walk[(i + 1) % walk.size()];
+    int changed = 0;
+    for (int y = kCellH - kLegRows; y < kCellH; ++y)
+      for (int x = 0; x < kCellW; ++x) changed += std::memcmp(p.At(a.x + x, a.y + y), p.At(b.x + x, b.y + y), 4) != 0;
+    EXPECT_GE(changed, kMinChanged) << "steps " << i << " and " << (i + 1) % walk.size();
   }
 }
 
