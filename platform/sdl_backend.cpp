@@ -41,7 +41,6 @@ const char* g_heldKeys = nullptr;
 sdl::PresentWatch g_presentEntered = nullptr;
 sdl::PresentWatch g_presentLeft = nullptr;
 
-void HandleEvent(const SDL_Event& event) {
 // ---- Keys and pads ---------------------------------------------------------
 //
 // The keyboard and the pads are read as states, once a frame, so a press that
@@ -155,6 +154,7 @@ void ForgetPresses() {
   for (int code = 0; code < 256; ++code) g_pressedForRead[code] = g_pressedForAsk[code] = false;
 }
 
+void HandleEvent(const SDL_Event& event) {
   if (event.type == SDL_QUIT) {
     g_quitRequested = true;
   } else if (event.type == SDL_WINDOWEVENT) {
@@ -167,11 +167,11 @@ void ForgetPresses() {
       case SDL_WINDOWEVENT_MAXIMIZED: g_minimized = false; break;
       default: break;
     }
-  }
   } else if (event.type == SDL_CONTROLLERDEVICEADDED) {
     OpenPad(event.cdevice.which);  // a device index
   } else if (event.type == SDL_CONTROLLERDEVICEREMOVED) {
     ClosePad(event.cdevice.which);  // an instance
+  }
 }
 
 void ApplyScaleFilter() {
@@ -359,12 +359,12 @@ int ReadKeyboard(char keys[256]) {
   const Uint8* state = SDL_GetKeyboardState(nullptr);
   for (int code = 0; code < 256; ++code) keys[code] = 0;
   for (int i = 0; i < kKeyCodePairCount; ++i) keys[kKeyCodePairs[i].keyCode] = state[kKeyCodePairs[i].scancode] ? 1 : 0;
-  if (g_heldKeys != nullptr) {
   AddPadKeys(keys);
   for (int code = 0; code < 256; ++code) {
     if (g_pressedForRead[code]) keys[code] = 1;
     g_pressedForRead[code] = false;
   }
+  if (g_heldKeys != nullptr) {
     for (int code = 0; code < 256; ++code) keys[code] = keys[code] != 0 || g_heldKeys[code] != 0 ? 1 : 0;
   }
   return 0;
