@@ -295,11 +295,11 @@ int InitLibrary() {
     g_keyOfScancode[kKeyCodePairs[i].scancode] = kKeyCodePairs[i].keyCode;
   }
   SDL_StopTextInput();  // plain key states; no input method in the way
-
   ForgetPresses();
   SDL_AddEventWatch(WatchPresses, nullptr);
   // Without pads the keyboard still plays: no reason to stop.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+
   screen::Open(g_settings.screenWidth, g_settings.screenHeight);
   const auto milliseconds =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
@@ -313,9 +313,9 @@ int InitLibrary() {
 void* GetWindowHandle() { return g_window; }
 
 int EndLibrary() {
-  ReleaseWindow();
   CloseAllPads();
   SDL_DelEventWatch(WatchPresses, nullptr);
+  ReleaseWindow();
   screen::Close();
   SDL_Quit();
   ReleaseSingleInstance();
@@ -373,10 +373,10 @@ int ReadKeyboard(char keys[256]) {
 int IsKeyDown(int keyCode) {
   WaitWhileInactive();
   if (keyCode <= 0 || keyCode > 255) return 0;
-  if (g_heldKeys != nullptr && g_heldKeys[keyCode] != 0) return 1;
   const bool pressed = g_pressedForAsk[keyCode];
   g_pressedForAsk[keyCode] = false;
   if (pressed || PadHolds(keyCode)) return 1;
+  if (g_heldKeys != nullptr && g_heldKeys[keyCode] != 0) return 1;
   if (g_scancodeOfKey[keyCode] == SDL_SCANCODE_UNKNOWN) return 0;
   return SDL_GetKeyboardState(nullptr)[g_scancodeOfKey[keyCode]] ? 1 : 0;
 }
