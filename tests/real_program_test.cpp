@@ -285,6 +285,82 @@ TEST_F(RealProgram, SpaceStartsPlayOnTheBackgroundWithTheTimeLineAndEscEndsWithS
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"back.png"}) << "the game writes no file";
 }
 
+// ---- Instant taps ----------------------------------------------------------
+//
+// A press and release sent back to back, as remote desktops and quick fingers
+// send them, both arrive between two of the game's reads of the keyboard.
+
+constexpr std::uint32_t kPlayerRed = 0xFF0000;  // the fixture player sheet, one colour
+constexpr int kGroundTop = 2 * 160;             // the player's top edge on the ground, in window rows
+
+// A player sheet of one colour: every cell the game draws is a 32x48 block of it.
+void WritePlayerSheet(const x11h::TempDirectory& dir) {
+  ASSERT_TRUE(x11h::SavePng(x11h::SolidImage(64, 96, kPlayerRed), dir.File("chara.png")));
+}
+
+// The top row of the player's sprite, or -1 when it is not on the window.
+int PlayerTop(const Image& image) {
+  if (!Is640x480(image)) return -1;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (image.At(x, y) == kPlayerRed) return y;
+    }
+  }
+  return -1;
+}
+
+class InstantTaps : public RealProgram {
+ protected:
+  void Tap(Window window, KeySym key) {
+    EXPECT_TRUE(x_->Focus(window));
+    EXPECT_TRUE(x_->KeyDown(key));
+    EXPECT_TRUE(x_->KeyUp(key));
+  }
+};
+
+TEST_F(InstantTaps, ATapOfSpaceOnTheTitleStartsPlayEveryTime) {
+  for (int run = 0; run < 10; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    x11h::TempDirectory dir;
+    ASSERT_NO_FATAL_FAILURE(WriteBackground(dir));
+    x11h::Process game;
+    ASSERT_NO_FATAL_FAILURE(StartGame(game, dir.Path(), "game.err"));
+    const Window window = FindGameWindow(game);
+    ASSERT_NE(window, None);
+    Tap(window, XK_space);
+    const Image play = WaitForScreen(
+        window, [](const Image& image) { return ShowsPlayOver(kNight, image); }, "play_" + std::to_string(run));
+    EXPECT_TRUE(ShowsPlayOver(kNight, play)) << "the tap of Space was lost";
+    EXPECT_EQ(QuitWithEsc(game, window), 0);
+  }
+}
+
+// One jump a run: the walkers, unseen without their sheet, reach the player
+// some two seconds into play.
+TEST_F(InstantTaps, ATapOfZInPlayMakesThePlayerJumpEveryTime) {
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const std::string number = std::to_string(run);
+    x11h::TempDirectory dir;
+    ASSERT_NO_FATAL_FAILURE(WriteBackground(dir));
+    ASSERT_NO_FATAL_FAILURE(WritePlayerSheet(dir));
+    x11h::Process game;
+    ASSERT_NO_FATAL_FAILURE(StartGame(game, dir.Path(), "game.err"));
+    const Window window = FindGameWindow(game);
+    ASSERT_NE(window, None);
+    const Image ground = HoldKeyUntil(
+        window, XK_space, [](const Image& image) { return PlayerTop(image) == kGroundTop; }, "ground_" + number);
+    ASSERT_EQ(PlayerTop(ground), kGroundTop) << "the player stands on the ground in play";
+    Tap(window, XK_z);
+    // The jump rises 62 screen rows at most; half of that is no flicker.
+    const Image air = WaitForScreen(
+        window, [](const Image& image) { return PlayerTop(image) >= 0 && PlayerTop(image) < kGroundTop - 60; },
+        "air_" + number);
+    EXPECT_LT(PlayerTop(air), kGroundTop - 60) << "the tap of Z was lost; the player's top is at " << PlayerTop(air);
+    EXPECT_EQ(QuitWithEsc(game, window), 0);
+  }
+}
+
 TEST_F(RealProgram, ASecondCopyEndsAtOnceWithStatus255AndOneLine) {
   x11h::TempDirectory dir;
   x11h::Process first;
