@@ -35,11 +35,39 @@ SDL_Scancode g_scancodeOfKey[256] = {};
 bool g_focused = true;
 bool g_minimized = false;
 bool g_quitRequested = false;
+// The game starts in the window, whatever it was last time.
+bool g_fullscreen = false;
+bool g_framePresented = false;  // until then the texture holds nothing to show
 
 // A tool's extra keys and its stopwatch on the present (platform/sdl_backend.h).
 const char* g_heldKeys = nullptr;
 sdl::PresentWatch g_presentEntered = nullptr;
 sdl::PresentWatch g_presentLeft = nullptr;
+
+// ---- The window's picture and mode ------------------------------------------
+
+// The whole window again: black, and the last frame on it. Presents may come
+// between frames too, so each one draws everything.
+void ShowLastFrame() {
+  if (g_renderer == nullptr) return;
+  SDL_RenderClear(g_renderer);
+  if (g_framePresented) SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
+  SDL_RenderPresent(g_renderer);
+}
+
+// F11 and Alt+Enter switch; a held key's repeats do not.
+bool SwitchesFullscreen(const SDL_KeyboardEvent& key) {
+  if (key.repeat != 0) return false;
+  return key.keysym.sym == SDLK_F11 || (key.keysym.sym == SDLK_RETURN && (key.keysym.mod & KMOD_ALT) != 0);
+}
+
+// Fullscreen covers the window's display at its own resolution; the logical
+// size set in InitLibrary enlarges the screen by whole factors there.
+void SwitchFullscreen() {
+  if (g_window == nullptr) return;
+  const bool wanted = !g_fullscreen;
+  if (SDL_SetWindowFullscreen(g_window, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) g_fullscreen = wanted;
+}
 
 // ---- Keys and pads ---------------------------------------------------------
 //
@@ -157,6 +185,8 @@ void ForgetPresses() {
 void HandleEvent(const SDL_Event& event) {
   if (event.type == SDL_QUIT) {
     g_quitRequested = true;
+  } else if (event.type == SDL_KEYDOWN) {
+    if (SwitchesFullscreen(event.key)) SwitchFullscreen();
   } else if (event.type == SDL_WINDOWEVENT) {
     switch (event.window.event) {
       case SDL_WINDOWEVENT_CLOSE: g_quitRequested = true; break;
@@ -165,6 +195,9 @@ void HandleEvent(const SDL_Event& event) {
       case SDL_WINDOWEVENT_MINIMIZED: g_minimized = true; break;
       case SDL_WINDOWEVENT_RESTORED:
       case SDL_WINDOWEVENT_MAXIMIZED: g_minimized = false; break;
+      // While the game stands still nothing else would draw what was uncovered.
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED: ShowLastFrame(); break;
       default: break;
     }
   } else if (event.type == SDL_CONTROLLERDEVICEADDED) {
@@ -285,6 +318,10 @@ int InitLibrary() {
   g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                 g_settings.screenWidth, g_settings.screenHeight);
   if (g_texture == nullptr) return FailToStart("no screen texture");
+  // The screen at the largest whole factor that fits, centred on black: 2x in
+  // the window, more in fullscreen.
+  SDL_RenderSetLogicalSize(g_renderer, g_settings.screenWidth, g_settings.screenHeight);
+  SDL_RenderSetIntegerScale(g_renderer, SDL_TRUE);
   ApplyScaleFilter();
   SetIconOfWindow();  // on the window the renderer kept
   // Shown only now: a renderer may remake the window, and it should appear once.
@@ -307,6 +344,8 @@ int InitLibrary() {
   g_focused = true;
   g_minimized = false;
   g_quitRequested = false;
+  g_fullscreen = false;
+  g_framePresented = false;
   return 0;
 }
 
@@ -337,9 +376,8 @@ int PresentFrame() {
   if (g_renderer == nullptr) return -1;
   screen::DrawDebugLayer();
   SDL_UpdateTexture(g_texture, nullptr, screen::Pixels(), screen::Width() * 4);
-  SDL_RenderClear(g_renderer);
-  SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
-  SDL_RenderPresent(g_renderer);
+  g_framePresented = true;
+  ShowLastFrame();
   if (g_presentLeft != nullptr) g_presentLeft();
   return 0;
 }

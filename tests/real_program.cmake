@@ -16,6 +16,10 @@ add_dependencies(real_window vardomine)
 
 add_executable(real_program_tests real_program_test.cpp)
 target_link_libraries(real_program_tests PRIVATE real_window)
-# Each game busy-waits its frames on a whole core, and held keys must be seen
-# by a running frame loop: these run alone.
+# Held keys must be seen by a running frame loop: these run alone.
 gtest_discover_tests(real_program_tests PROPERTIES LABELS real-window RUN_SERIAL TRUE)
+
+# The window while the game stands still, and fullscreen under openbox.
+add_executable(window_modes_tests window_modes_test.cpp)
+target_link_libraries(window_modes_tests PRIVATE real_window)
+gtest_discover_tests(window_modes_tests PROPERTIES LABELS real-window RUN_SERIAL TRUE)

@@ -1,0 +1,237 @@
+// The real vardomine program's window beyond its frames: what it shows while
+// the game stands still, and the switch to fullscreen and back. Each copy runs
+// in an empty directory, so it shows the title: white text on black.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+// After gtest: Xlib's macros (None, Bool) would break its headers.
+#include "x11/real_window.h"
+#include "x11/x11_harness.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using realwin::kEffectMs;
+using realwin::ShowsTitle;
+using x11h::Image;
+
+constexpr std::uint32_t kBlack = 0x000000;
+constexpr std::uint32_t kCoverColour = 0xFF00FF;
+
+// The first pixel where the two differ, as text; "" when they are the same.
+std::string FirstDifference(const Image& a, const Image& b) {
+  if (a.width != b.width || a.height != b.height) {
+    std::ostringstream out;
+    out << a.width << "x" << a.height << " against " << b.width << "x" << b.height;
+    return out.str();
+  }
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      if (a.At(x, y) != b.At(x, y)) {
+        std::ostringstream out;
+        out << "(" << x << "," << y << ") " << std::hex << a.At(x, y) << " against " << b.At(x, y);
+        return out.str();
+      }
+    }
+  }
+  return "";
+}
+
+// A window of our own over the game's, on a connection of its own: raised,
+// given the focus, and taken away again.
+class Cover {
+ public:
+  bool Open(const std::string& displayName, const x11h::WindowGeometry& over) {
+    display_ = XOpenDisplay(displayName.c_str());
+    if (display_ == nullptr) return false;
+    window_ =
+        XCreateSimpleWindow(display_, DefaultRootWindow(display_), over.x, over.y, static_cast<unsigned>(over.width),
+                            static_cast<unsigned>(over.height), 0, 0, kCoverColour);
+    XMapRaised(display_, window_);
+    XSync(display_, False);
+    return true;
+  }
+  void TakeFocus() {
+    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    XSync(display_, False);
+  }
+  void Unmap() {
+    XUnmapWindow(display_, window_);
+    XSync(display_, False);
+  }
+  ~Cover() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+
+ private:
+  Display* display_ = nullptr;
+  Window window_ = None;
+};
+
+class WindowRepaint : public realwin::RealWindowTest {};
+
+// The root window of our display, to capture the whole screen.
+Window RootOf(const std::string& displayName) {
+  Display* display = XOpenDisplay(displayName.c_str());
+  if (display == nullptr) return None;
+  const Window root = DefaultRootWindow(display);
+  XCloseDisplay(display);
+  return root;
+}
+
+// Without the focus the game stands still and presents nothing: the part a
+// window leaves as it goes must show the last frame at once, not wait for the focus.
+TEST_F(WindowRepaint, AnUncoveredWindowShowsTheLastFrameAgainWhileTheGameStandsStill) {
+  x11h::TempDirectory dir;
+  x11h::Process game;
+  ASSERT_NO_FATAL_FAILURE(StartGame(game, dir.Path(), "game.err"));
+  const Window window = FindGameWindow(game);
+  ASSERT_NE(window, None);
+  const std::optional<Image> before = x_->WaitForCapture(window, ShowsTitle, kEffectMs);
+  ASSERT_TRUE(before && ShowsTitle(*before));
+  const std::optional<x11h::WindowGeometry> geometry = x_->Geometry(window);
+  ASSERT_TRUE(geometry.has_value());
+
+  Cover cover;
+  ASSERT_TRUE(cover.Open(server_->DisplayName(), *geometry));
+  cover.TakeFocus();
+  // The screen, not the window: what a covered window holds is not defined.
+  const Window root = RootOf(server_->DisplayName());
+  const int middleX = geometry->x + 320, middleY = geometry->y + 240;
+  const std::optional<Image> covered = x_->WaitForCapture(
+      root, [&](const Image& image) { return image.At(middleX, middleY) == kCoverColour; }, kEffectMs);
+  ASSERT_TRUE(covered && covered->At(middleX, middleY) == kCoverColour) << "the cover does not show over the game";
+  // Time for the game to see the focus go and stop in its wait.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  cover.Unmap();
+  const std::optional<Image> uncovered = x_->WaitForCapture(
+      window, [&](const Image& image) { return FirstDifference(image, *before).empty(); }, kEffectMs);
+  ASSERT_TRUE(uncovered.has_value());
+  Keep(*uncovered, "uncovered");
+  EXPECT_EQ(FirstDifference(*uncovered, *before), "") << "the uncovered window is not the last frame";
+  EXPECT_TRUE(game.Running());
+
+  EXPECT_EQ(QuitWithEsc(game, window), 0);
+}
+
+// openbox follows EWMH, so SDL's fullscreen request is carried out: a bare
+// Xvfb resizes no window.
+class Fullscreen : public realwin::RealWindowTest {
+ protected:
+  void StartWindowManager(x11h::Process& manager) {
+    x11h::ProcessOptions options;
+    options.program = "openbox";
+    options.setEnvironment = {{"DISPLAY", server_->DisplayName()}};
+    options.stderrPath = logs_.File("openbox.err");
+    std::string error;
+    ASSERT_TRUE(manager.Start(options, &error)) << error;
+    // openbox is up once it has named itself on the root window.
+    Display* display = XOpenDisplay(server_->DisplayName().c_str());
+    ASSERT_NE(display, nullptr);
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    bool up = false;
+    for (int i = 0; i < 100 && !up && manager.Running(); ++i) {
+      Atom type = None;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type, &format,
+                             &count, &after, &data) == Success &&
+          count > 0)
+        up = true;
+      if (data != nullptr) XFree(data);
+      if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    XCloseDisplay(display);
+    ASSERT_TRUE(up) << "openbox did not start: " << x11h::ReadFile(logs_.File("openbox.err"));
+  }
+
+  // Presses the keys together and lets them go, the last first.
+  void Chord(std::initializer_list<KeySym> keys) {
+    for (KeySym key : keys) EXPECT_TRUE(x_->KeyDown(key));
+    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) EXPECT_TRUE(x_->KeyUp(*key));
+  }
+};
+
+// "" when the screen shows the windowed picture's 320x240 pixels each as a
+// factor x factor block at (left, top), and black all around.
+std::string ShowsScaled(const Image& screen, const Image& windowed, int factor, int left, int top) {
+  for (int y = 0; y < screen.height; ++y) {
+    for (int x = 0; x < screen.width; ++x) {
+      const bool inside = x >= left && x < left + 320 * factor && y >= top && y < top + 240 * factor;
+      const std::uint32_t wanted = inside ? windowed.At((x - left) / factor * 2, (y - top) / factor * 2) : kBlack;
+      if (screen.At(x, y) != wanted) {
+        std::ostringstream out;
+        out << "(" << x << "," << y << ") is " << std::hex << screen.At(x, y) << ", not " << wanted;
+        return out.str();
+      }
+    }
+  }
+  return "";
+}
+
+TEST_F(Fullscreen, F11AndAltEnterEachSwitchToTheScreenAtTheLargestWholeFactorAndBack) {
+  x11h::Process manager;
+  ASSERT_NO_FATAL_FAILURE(StartWindowManager(manager));
+  x11h::TempDirectory dir;
+  x11h::Process game;
+  ASSERT_NO_FATAL_FAILURE(StartGame(game, dir.Path(), "game.err"));
+  const Window window = FindGameWindow(game);
+  ASSERT_NE(window, None);
+  const std::optional<Image> windowed = x_->WaitForCapture(window, ShowsTitle, kEffectMs);
+  ASSERT_TRUE(windowed && ShowsTitle(*windowed));
+  ASSERT_TRUE(x_->Focus(window));
+
+  auto sized = [&](int width, int height) {
+    for (int i = 0; i < kEffectMs / 50; ++i) {
+      const std::optional<x11h::WindowGeometry> geometry = x_->Geometry(window);
+      if (geometry && geometry->width == width && geometry->height == height) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+
+  struct Case {
+    const char* name;
+    std::initializer_list<KeySym> in;
+    std::initializer_list<KeySym> out;
+  };
+  const Case cases[] = {
+      {"F11_then_Alt_Enter", {XK_F11}, {XK_Alt_L, XK_Return}},
+      {"Alt_Enter_then_F11", {XK_Alt_L, XK_Return}, {XK_F11}},
+  };
+  const Window root = RootOf(server_->DisplayName());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Chord(c.in);
+    ASSERT_TRUE(sized(1024, 768)) << "the window did not fill the 1024x768 screen";
+    // 3x is the largest whole factor in 1024x768: 960x720, 32 and 24 pixels from the edges.
+    const std::optional<Image> screen = x_->WaitForCapture(
+        root, [&](const Image& image) { return ShowsScaled(image, *windowed, 3, 32, 24).empty(); }, kEffectMs);
+    ASSERT_TRUE(screen.has_value());
+    Keep(*screen, std::string(c.name) + "_fullscreen");
+    EXPECT_EQ(ShowsScaled(*screen, *windowed, 3, 32, 24), "");
+
+    Chord(c.out);
+    ASSERT_TRUE(sized(640, 480)) << "the 640x480 window did not come back";
+    const std::optional<Image> back = x_->WaitForCapture(
+        window, [&](const Image& image) { return FirstDifference(image, *windowed).empty(); }, kEffectMs);
+    ASSERT_TRUE(back.has_value());
+    Keep(*back, std::string(c.name) + "_windowed");
+    EXPECT_EQ(FirstDifference(*back, *windowed), "") << "the window is not the title at 2x again";
+  }
+
+  EXPECT_EQ(QuitWithEsc(game, window), 0);
+}
+
+}  // namespace
