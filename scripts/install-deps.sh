@@ -25,6 +25,7 @@ test_packages=(
   nlohmann-json3-dev             # the replay runner's JSON
   python3 pcf2bdf xfonts-shinonome  # the font converter, run to check the committed glyph tables
   libx11-dev libxtst-dev xvfb    # the real program in a private X server
+  openbox                        # a window manager that carries out fullscreen, for the real-window tests
   clang libclang-rt-14-dev       # the fuzz targets (libFuzzer)
   dpkg-dev file                  # the package test builds the .deb (dpkg-buildflags, dpkg-shlibdeps)
 )
