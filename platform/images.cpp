@@ -95,6 +95,7 @@ int DecodeImage(const void* bytes, std::size_t size, const char* name) {
 namespace screen {
 
 int AddImage(Image image) {
+  SurveyImage(image);
   g_images.push_back(std::move(image));
   return static_cast<int>(g_images.size()) - 1;
 }

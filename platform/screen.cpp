@@ -29,16 +29,24 @@ std::uint32_t Blend(std::uint32_t src, std::uint32_t dst) {
   return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
-// One row of a picture onto the screen, reading from `from` forwards (step 1) or
-// backwards (step -1, mirrored). Every choice is made before the pixel loop, so
-// the loop holds nothing but the pixel's own work.
+// One row of a picture onto the screen, reading from `from` forwards or
+// backwards (mirrored). Every choice is made before the pixel loop. The loop
+// runs in blocks of a fixed 8 pixels, which GCC vectorises at -O2 (a loop of
+// unknown length it leaves scalar there), then pixel by pixel for the rest.
+constexpr std::int64_t kBlock = 8;
+
 template <typename Put>
-void CopyRow(std::uint32_t* __restrict target, const std::uint32_t* __restrict from, std::int64_t step,
-             std::int64_t count, Put put) {
-  if (step == 1) {
-    for (std::int64_t i = 0; i < count; ++i) target[i] = put(from[i], target[i]);
+void CopyRow(std::uint32_t* __restrict target, const std::uint32_t* __restrict from, bool backwards, std::int64_t count,
+             Put put) {
+  std::int64_t i = 0;
+  if (!backwards) {
+    for (; i + kBlock <= count; i += kBlock)
+      for (std::int64_t k = 0; k < kBlock; ++k) target[i + k] = put(from[i + k], target[i + k]);
+    for (; i < count; ++i) target[i] = put(from[i], target[i]);
   } else {
-    for (std::int64_t i = 0; i < count; ++i) target[i] = put(from[-i], target[i]);
+    for (; i + kBlock <= count; i += kBlock)
+      for (std::int64_t k = 0; k < kBlock; ++k) target[i + k] = put(from[-(i + k)], target[i + k]);
+    for (; i < count; ++i) target[i] = put(from[-i], target[i]);
   }
 }
 
@@ -47,10 +55,13 @@ struct PutOpaque {
   std::uint32_t operator()(std::uint32_t pixel, std::uint32_t) const { return pixel | 0xFF000000u; }
 };
 
-// A picture without alpha skips its black pixels.
+// A pixel is drawn when any bit of the mask is set in it, else the screen keeps
+// its own: the colour bits key out black in a picture without alpha, the alpha
+// bits key out the clear pixels of one whose alpha is only 0 or 255.
 struct PutKeyed {
+  std::uint32_t mask;
   std::uint32_t operator()(std::uint32_t pixel, std::uint32_t under) const {
-    return (pixel & 0x00FFFFFFu) != 0 ? pixel | 0xFF000000u : under;
+    return (pixel & mask) != 0 ? pixel | 0xFF000000u : under;
   }
 };
 
@@ -62,6 +73,23 @@ struct PutBlended {
     return Blend(pixel, under);
   }
 };
+
+// The rows of one clipped draw: the first source pixel of the first row, the
+// source's row length, the first target pixel and how many rows and columns.
+struct Rows {
+  const std::uint32_t* from;
+  std::int64_t fromStride;
+  std::uint32_t* target;
+  std::int64_t rows;
+  std::int64_t count;
+  bool backwards;
+};
+
+template <typename Put>
+void CopyRows(const Rows& r, Put put) {
+  for (std::int64_t row = 0; row < r.rows; ++row)
+    CopyRow(r.target + row * g_width, r.from + row * r.fromStride, r.backwards, r.count, put);
+}
 
 }  // namespace
 
@@ -83,6 +111,18 @@ void Close() {
 int Width() { return g_width; }
 int Height() { return g_height; }
 std::uint32_t* Pixels() { return g_pixels.data(); }
+
+void SurveyImage(Image& image) {
+  image.allOpaque = true;
+  image.anyBlack = false;
+  image.alphaOnOff = true;
+  for (const std::uint32_t pixel : image.pixels) {
+    const std::uint32_t alpha = pixel >> 24;
+    image.allOpaque = image.allOpaque && alpha == 255;
+    image.anyBlack = image.anyBlack || (pixel & 0x00FFFFFFu) == 0;
+    image.alphaOnOff = image.alphaOnOff && (alpha == 0 || alpha == 255);
+  }
+}
 
 void SetTrace(TraceFunction trace) { g_trace = trace; }
 
@@ -133,20 +173,31 @@ int DrawImageRect(int x, int y, int srcX, int srcY, int w, int h, int image, int
   }
 
   const std::int64_t count = colEnd - colBegin;
-  if (count <= 0) return 0;
-  for (std::int64_t row = rowBegin; row < rowEnd; ++row) {
-    const std::uint32_t* source = picture->pixels.data() + (row - y64 + sy) * imageW;
-    std::uint32_t* target = g_pixels.data() + row * g_width + colBegin;
-    // Mirrored, column x + i takes source column sx + w - 1 - i, so the row is read right to left.
-    const std::uint32_t* from = source + (mirror ? sx + w64 - 1 - (colBegin - x64) : sx + (colBegin - x64));
-    const std::int64_t step = mirror ? -1 : 1;
-    if (!transparent) {
-      CopyRow(target, from, step, count, PutOpaque{});
-    } else if (picture->hasAlpha) {
-      CopyRow(target, from, step, count, PutBlended{});
-    } else {
-      CopyRow(target, from, step, count, PutKeyed{});
-    }
+  if (count <= 0 || rowEnd <= rowBegin) return 0;
+  // Mirrored, column x + i takes source column sx + w - 1 - i, so the row is read right to left.
+  const std::int64_t firstColumn = mirror ? sx + w64 - 1 - (colBegin - x64) : sx + (colBegin - x64);
+  const Rows rows{picture->pixels.data() + (rowBegin - y64 + sy) * imageW + firstColumn,
+                  imageW,
+                  g_pixels.data() + rowBegin * g_width + colBegin,
+                  rowEnd - rowBegin,
+                  count,
+                  mirror != 0};
+
+  // What each pixel rule comes to for this picture, chosen once. A picture whose
+  // every pixel lands as it is (the background: opaque, nothing black) is copied.
+  const bool asIs = picture->allOpaque && (!transparent || picture->hasAlpha || !picture->anyBlack);
+  if (asIs && !mirror) {
+    for (std::int64_t row = 0; row < rows.rows; ++row)
+      std::memcpy(rows.target + row * g_width, rows.from + row * rows.fromStride,
+                  static_cast<std::size_t>(count) * sizeof *rows.target);
+  } else if (asIs || !transparent) {
+    CopyRows(rows, PutOpaque{});
+  } else if (!picture->hasAlpha) {
+    CopyRows(rows, PutKeyed{0x00FFFFFFu});
+  } else if (picture->alphaOnOff) {
+    CopyRows(rows, PutKeyed{0xFF000000u});
+  } else {
+    CopyRows(rows, PutBlended{});
   }
   return 0;
 }

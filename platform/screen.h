@@ -22,7 +22,12 @@ struct Image {
   int height = 0;
   bool hasAlpha = false;
   std::vector<std::uint32_t> pixels;
+  // Set by AddImage from the pixels, so a draw picks its row loop once, not per pixel.
+  bool allOpaque = false;   // every alpha is 255
+  bool anyBlack = false;    // some pixel's colour is 0 (a transparent draw without alpha skips it)
+  bool alphaOnOff = false;  // every alpha is 0 or 255
 };
+void SurveyImage(Image& image);      // sets the three flags above; AddImage calls it
 int AddImage(Image image);           // the new handle
 const Image* FindImage(int handle);  // null for a bad handle
 void ForgetImages();

@@ -1,6 +1,8 @@
 // Text on the software screen: DrawTextAt in the bold face, and the debug text
 // layer in the regular face with a black edge so it reads over any picture.
+#include <algorithm>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -16,18 +18,38 @@ constexpr std::size_t kDebugLayerLimit = 65536;  // the layer never grows past t
 
 std::string g_debugText;
 
-void PutPixel(int x, int y, std::uint32_t color) {
-  if (x < 0 || y < 0 || x >= screen::Width() || y >= screen::Height()) return;
-  screen::Pixels()[y * screen::Width() + x] = color;
+// One row of a glyph as bits: column c of the cell is bit (width - 1 - c).
+std::uint32_t GlyphRow(const std::uint8_t* glyph, int row, int width) {
+  if (width == 16) return static_cast<std::uint32_t>(glyph[2 * row]) << 8 | glyph[2 * row + 1];
+  return glyph[row];
+}
+
+// Lights column left + j of screen row y for each bit (span - 1 - j) set in
+// bits, j below span. The row is clipped to the screen once, not per pixel.
+void DrawBitRow(int left, int y, std::uint32_t bits, int span, std::uint32_t color) {
+  if (bits == 0 || y < 0 || y >= screen::Height()) return;
+  const int width = screen::Width();
+  const int first = std::max(0, -left);
+  const int last = std::min(span, width - left);
+  std::uint32_t* row = screen::Pixels() + static_cast<std::ptrdiff_t>(y) * width;
+  for (int j = first; j < last; ++j)
+    if ((bits >> (span - 1 - j)) & 1u) row[left + j] = color;
 }
 
 void DrawGlyph(int x, int y, const std::uint8_t* glyph, int width, std::uint32_t color) {
-  const int bytesPerRow = width / 8;
-  for (int row = 0; row < kLineHeight; ++row) {
-    for (int col = 0; col < width; ++col) {
-      const std::uint8_t bits = glyph[row * bytesPerRow + col / 8];
-      if (bits & (0x80 >> (col % 8))) PutPixel(x + col, y + row, color);
+  for (int row = 0; row < kLineHeight; ++row) DrawBitRow(x, y + row, GlyphRow(glyph, row, width), width, color);
+}
+
+// The glyph spread by one pixel every way: the union of its eight neighbours'
+// copies, drawn once (the glyph's own pixels are drawn over later anyway).
+void DrawGlyphEdge(int x, int y, const std::uint8_t* glyph, int width, std::uint32_t color) {
+  for (int row = -1; row <= kLineHeight; ++row) {
+    std::uint32_t spread = 0;
+    for (int from = std::max(row - 1, 0); from <= std::min(row + 1, kLineHeight - 1); ++from) {
+      const std::uint32_t bits = GlyphRow(glyph, from, width) << 1;  // a column of room on each side
+      spread |= bits | bits << 1 | bits >> 1;
     }
+    DrawBitRow(x - 1, y + row, spread, width + 2, color);
   }
 }
 
@@ -102,11 +124,8 @@ const char* DebugText() { return g_debugText.c_str(); }
 void DrawDebugLayer() {
   if (g_debugText.empty()) return;
   // All edges first, so no edge covers a neighbour's white.
-  LayOutDebugText([](int x, int y, const std::uint8_t* glyph, int width) {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if (dx != 0 || dy != 0) DrawGlyph(x + dx, y + dy, glyph, width, 0xFF000000u);
-  });
+  LayOutDebugText(
+      [](int x, int y, const std::uint8_t* glyph, int width) { DrawGlyphEdge(x, y, glyph, width, 0xFF000000u); });
   LayOutDebugText(
       [](int x, int y, const std::uint8_t* glyph, int width) { DrawGlyph(x, y, glyph, width, 0xFFFFFFFFu); });
 }

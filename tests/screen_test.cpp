@@ -151,6 +151,86 @@ TEST_F(Screen, APictureWithoutAlphaSkipsBlackWhenTransparent) {
   EXPECT_EQ(PixelAt(0, 0), kBlack) << "black is drawn when not transparent";
 }
 
+// Every rule of DrawImageRect, pixel by pixel, on rows long enough for the
+// blocked row loops and their leftovers, clipped at either edge, plain and
+// mirrored, for each kind of picture the draw tells apart.
+struct BlitCase {
+  const char* name;
+  bool hasAlpha;
+  std::uint32_t (*pixel)(int col, int row);
+};
+void PrintTo(const BlitCase& c, std::ostream* os) { *os << c.name; }
+
+std::uint32_t Colour(int col, int row) {
+  return 0x00400000u | static_cast<std::uint32_t>(col) << 8 | static_cast<std::uint32_t>(row + 1);
+}
+
+std::uint32_t ExpectedBlit(const BlitCase& c, int transparent, std::uint32_t pixel, std::uint32_t under) {
+  if (!transparent) return pixel | 0xFF000000u;
+  if (!c.hasAlpha) return (pixel & 0x00FFFFFFu) != 0 ? pixel | 0xFF000000u : under;
+  const std::uint32_t alpha = pixel >> 24;
+  std::uint32_t out = 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const std::uint32_t s = (pixel >> shift) & 0xFF, d = (under >> shift) & 0xFF;
+    out |= ((s * alpha + d * (255 - alpha) + 127) / 255) << shift;
+  }
+  return out;
+}
+
+class BlitRules : public ::testing::TestWithParam<BlitCase> {};
+
+TEST_P(BlitRules, MatchThePixelRuleOnEveryPixel) {
+  const BlitCase& c = GetParam();
+  constexpr int kW = 29, kH = 3, kSrcX = 2, kDrawW = 30;  // runs past the picture too
+  for (int transparent = 0; transparent <= 1; ++transparent)
+    for (int mirror = 0; mirror <= 1; ++mirror)
+      for (int x : {-3, 40, 300}) {
+        FreshGame();
+        std::vector<std::uint32_t> under(320 * 240);
+        for (int i = 0; i < 320 * 240; ++i) under[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
+        screen::Image base;
+        base.width = 320;
+        base.height = 240;
+        base.pixels = under;
+        DrawImageRect(0, 0, 0, 0, 320, 240, screen::AddImage(base), 0, 0);
+        screen::Image image;
+        image.width = kW;
+        image.height = kH;
+        image.hasAlpha = c.hasAlpha;
+        for (int row = 0; row < kH; ++row)
+          for (int col = 0; col < kW; ++col) image.pixels.push_back(c.pixel(col, row));
+        const std::vector<std::uint32_t> source = image.pixels;
+        DrawImageRect(x, 10, kSrcX, 1, kDrawW, kH, screen::AddImage(std::move(image)), transparent, mirror);
+        for (int y = 8; y < 14; ++y)
+          for (int sx = 0; sx < 320; ++sx) {
+            std::uint32_t expected = under[y * 320 + sx];
+            const int i = sx - x, row = y - 10 + 1;
+            const int col = mirror ? kSrcX + kDrawW - 1 - i : kSrcX + i;
+            if (i >= 0 && i < kDrawW && y >= 10 && row < kH && col < kW)
+              expected = ExpectedBlit(c, transparent, source[row * kW + col], expected);
+            ASSERT_EQ(PixelAt(sx, y), expected)
+                << "transparent " << transparent << " mirror " << mirror << " x " << x << " at " << sx << "," << y;
+          }
+      }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screen, BlitRules,
+    ::testing::Values(
+        BlitCase{"NoAlphaNothingBlack", false, [](int col, int row) { return 0xFF000000u | Colour(col, row); }},
+        BlitCase{"NoAlphaSomeBlack", false,
+                 [](int col, int row) { return (col + row) % 3 == 0 ? 0xFF000000u : 0xFF000000u | Colour(col, row); }},
+        BlitCase{"NoAlphaAlphaBitsNotFull", false, [](int col, int row) { return 0x10000000u | Colour(col, row); }},
+        BlitCase{"AlphaAllFullSomeBlack", true,
+                 [](int col, int row) { return col % 4 == 0 ? 0xFF000000u : 0xFF000000u | Colour(col, row); }},
+        BlitCase{"AlphaOnOrOff", true,
+                 [](int col, int row) { return ((col * 7 + row) % 5 < 2 ? 0u : 0xFF000000u) | Colour(col, row); }},
+        BlitCase{"AlphaInBetween", true,
+                 [](int col, int row) {
+                   return static_cast<std::uint32_t>((col * 37 + row * 11) % 256) << 24 | Colour(col, row);
+                 }}),
+    [](const ::testing::TestParamInfo<BlitCase>& info) { return std::string(info.param.name); });
+
 TEST_F(Screen, MakeColorPacksOpaqueRgb) {
   EXPECT_EQ(MakeColor(255, 255, 255), kWhite);
   EXPECT_EQ(MakeColor(1, 2, 3), 0xFF010203u);
@@ -245,6 +325,66 @@ TEST_F(Screen, DebugTextIsRegularWhiteWithABlackEdgeOverThePicture) {
       ASSERT_EQ(PixelAt(col, row), expected) << col << "," << row;
     }
 }
+
+// The debug layer over grey, every pixel: white where a glyph is set, black
+// within one pixel of one (all eight neighbours), grey elsewhere; half and full
+// width glyphs, at the screen's edges and off them.
+struct DebugLayerCase {
+  const char* name;
+  std::string text;
+};
+void PrintTo(const DebugLayerCase& c, std::ostream* os) { *os << c.name; }
+
+class DebugLayerEdges : public ::testing::TestWithParam<DebugLayerCase> {};
+
+TEST_P(DebugLayerEdges, AreTheGlyphsSpreadByOnePixel) {
+  FreshGame();
+  const DebugLayerCase& c = GetParam();
+  const int grey = SolidImage(320, 240, 0xFF808080u, false);
+  DrawImageRect(0, 0, 0, 0, 320, 240, grey, 0, 0);
+  DebugPrint("%s", c.text.c_str());
+  screen::DrawDebugLayer();
+  std::vector<bool> lit(320 * 240, false);
+  int penX = 0, penY = 0;
+  for (const char* cursor = c.text.c_str(); *cursor != 0;) {
+    unsigned code = 0;
+    cursor += NextCp932Char(cursor, &code);
+    if (code == '\n') {
+      penX = 0;
+      penY += 16;
+      continue;
+    }
+    int width = 0;
+    const std::uint8_t* glyph = FindGlyph(code, false, &width);
+    ASSERT_NE(glyph, nullptr);
+    if (penX > 0 && penX + width > 320) {
+      penX = 0;
+      penY += 16;
+    }
+    for (int row = 0; row < 16; ++row)
+      for (int col = 0; col < width; ++col) {
+        const int x = penX + col, y = penY + row;
+        if ((glyph[row * (width / 8) + col / 8] & (0x80 >> (col % 8))) && x < 320 && y < 240) lit[y * 320 + x] = true;
+      }
+    penX += width;
+  }
+  auto at = [&](int x, int y) { return x >= 0 && x < 320 && y >= 0 && y < 240 && lit[y * 320 + x]; };
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      bool edge = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) edge = edge || at(x + dx, y + dy);
+      ASSERT_EQ(PixelAt(x, y), at(x, y) ? kWhite : (edge ? kBlack : 0xFF808080u)) << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screen, DebugLayerEdges,
+    ::testing::Values(DebugLayerCase{"AtTheTopLeft", "W\x8c\x8e#"}, DebugLayerCase{"OnTheSecondLine", "\nA\x8c\x8e@B"},
+                      DebugLayerCase{"FullWidthWrappedAtTheRightEdge", std::string(39, 'M') + "\x8c\x8e"},
+                      DebugLayerCase{"AtTheBottomRightCorner",
+                                     std::string(14, '\n') + std::string(38, ' ') + "\x88\xa4"}),
+    [](const ::testing::TestParamInfo<DebugLayerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Screen, DebugTextWrapsAtTheRightEdgeAndOnNewlines) {
   // 41 half-width characters: 40 fit in 320 pixels, the 41st starts the second line.
