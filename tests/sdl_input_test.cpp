@@ -168,9 +168,12 @@ TEST_F(SdlInput, EachButtonAndStickDirectionHoldsItsKeyAndNoOther) {
     } else {
       SetAxis(static_cast<SDL_GameControllerAxis>(c.control), c.value);
     }
-    EXPECT_EQ(HeldKeys(), expected);
-    if (c.key != 0) {
-      EXPECT_EQ(IsKeyDown(c.key), 1);
+    // Twice: a press counts once by itself, a held control on every read.
+    for (int read = 0; read < 2; ++read) {
+      EXPECT_EQ(HeldKeys(), expected) << "read " << read;
+      if (c.key != 0) {
+        EXPECT_EQ(IsKeyDown(c.key), 1) << "read " << read;
+      }
     }
     if (c.isButton) {
       SetButton(static_cast<SDL_GameControllerButton>(c.control), false);
@@ -181,6 +184,18 @@ TEST_F(SdlInput, EachButtonAndStickDirectionHoldsItsKeyAndNoOther) {
     if (c.key != 0) {
       EXPECT_EQ(IsKeyDown(c.key), 0);
     }
+  }
+}
+
+// More times than the back end has places for pads: an unplugged pad leaves its place free.
+TEST_F(SdlInput, APadPluggedInAgainAndAgainWorksEachTime) {
+  for (int plug = 0; plug < 12; ++plug) {
+    SCOPED_TRACE("plug " + std::to_string(plug));
+    ASSERT_NO_FATAL_FAILURE(PlugIn());
+    SetButton(SDL_CONTROLLER_BUTTON_START, true);
+    EXPECT_EQ(HeldKeys(), "0x39");
+    EXPECT_EQ(IsKeyDown(kSpace), 1);
+    Unplug();
   }
 }
 
