@@ -356,7 +356,8 @@ TEST_F(InstantTaps, ATapOfZInPlayMakesThePlayerJumpEveryTime) {
     const Image air = WaitForScreen(
         window, [](const Image& image) { return PlayerTop(image) >= 0 && PlayerTop(image) < kGroundTop - 60; },
         "air_" + number);
-    EXPECT_LT(PlayerTop(air), kGroundTop - 60) << "the tap of Z was lost; the player's top is at " << PlayerTop(air);
+    const int top = PlayerTop(air);
+    EXPECT_TRUE(top >= 0 && top < kGroundTop - 60) << "the tap of Z was lost; the player's top is at " << top;
     EXPECT_EQ(QuitWithEsc(game, window), 0);
   }
 }
