@@ -1,11 +1,12 @@
 // The least any SDL2 game pays per frame: the same 640x480 window, renderer and
 // 320x240 streaming texture as the game's back end, and a loop that only
-// uploads and presents a fixed buffer, paced by the same busy wait on the
-// game's own period (game/game_state.h).
+// uploads and presents a fixed buffer, paced by the same wait on the game's
+// own period and margin (game/game_state.h) and the same sleep.
 //
-//   bare_loop --frames N [--out FILE] [--label NAME]
+//   bare_loop --frames N [--out FILE] [--label NAME] [--busy]
 //                                         the loop, stamps as frame_timer writes them,
-//                                         under NAME (default "bare") in the file
+//                                         under NAME (default "bare") in the file;
+//                                         --busy reads the clock for the whole wait
 //   bare_loop --startup [--phases]        opens the window and the audio, presents once, quits
 //
 // --startup prints the CLOCK_MONOTONIC time of its one presented frame. It
@@ -22,7 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "game/game_state.h"  // the frame period, the game's own
+#include "game/game_state.h"  // the frame period and the sleep margin, the game's own
+#include "platform/precise_sleep.h"
 
 namespace {
 
@@ -130,7 +132,7 @@ int Startup(bool phases) {
   return 0;
 }
 
-int Loop(int frames, const char* out, const char* label) {
+int Loop(int frames, const char* out, const char* label, bool busy) {
   Window w;
   if (!Open(w)) return 1;
   std::vector<std::uint32_t> pixels(kWidth * kHeight);
@@ -150,8 +152,9 @@ int Loop(int frames, const char* out, const char* label) {
     Present(w, pixels);
     presentExit.push_back(NowNanoseconds());
     const std::int64_t target = frameStamp + kFramePeriodMicroseconds;
-    while (NowMicroseconds() < target) {
-    }
+    std::int64_t now = NowMicroseconds();
+    if (!busy && target - now > kSleepMarginMicroseconds) PreciseSleep(target - now - kSleepMarginMicroseconds);
+    while (now < target) now = NowMicroseconds();
     frameStamp = NowMicroseconds();
     running = Pump() && static_cast<int>(presentExit.size()) < frames;
   }
@@ -182,17 +185,25 @@ int main(int argc, char** argv) {
   int frames = 0;
   const char* out = nullptr;
   const char* label = "bare";
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool busy = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--busy") == 0) {
+      busy = true;
+      continue;
+    }
+    if (i + 1 == argc) break;
     if (std::strcmp(argv[i], "--frames") == 0)
       frames = std::atoi(argv[i + 1]);
     else if (std::strcmp(argv[i], "--out") == 0)
       out = argv[i + 1];
     else if (std::strcmp(argv[i], "--label") == 0)
       label = argv[i + 1];
+    ++i;
   }
   if (frames < 1) {
-    std::fprintf(stderr, "usage: bare_loop --frames N [--out FILE] [--label NAME] | bare_loop --startup [--phases]\n");
+    std::fprintf(stderr,
+                 "usage: bare_loop --frames N [--out FILE] [--label NAME] [--busy] | bare_loop --startup [--phases]\n");
     return 2;
   }
-  return Loop(frames, out, label);
+  return Loop(frames, out, label, busy);
 }

@@ -33,8 +33,9 @@ add_executable(frame_timer bench/frame_timer.cpp)
 target_link_libraries(frame_timer PRIVATE vardomine_game vardomine_sdl)
 set_target_properties(frame_timer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VARDOMINE_BENCH_DIR})
 
-# The game's header only for the frame period; nothing of the game is linked.
-add_executable(bare_loop bench/bare_loop.cpp)
+# The game's header only for the frame period and the margin, and the game's
+# sleep; nothing else of the game is linked.
+add_executable(bare_loop bench/bare_loop.cpp platform/precise_sleep_${VARDOMINE_SYSTEM}.cpp)
 target_include_directories(bare_loop PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(bare_loop PRIVATE PkgConfig::VARDOMINE_BARE_SDL2)
 set_target_properties(bare_loop PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VARDOMINE_BENCH_DIR})

@@ -3,15 +3,17 @@
 // PresentFrame stamps each present, and its held keys steer play
 // (platform/sdl_backend.h); the frames themselves are the shipped program's.
 //
-//   frame_timer --frames N [--play WALKERS] [--no-music] [--phases] [--out FILE]
+//   frame_timer --frames N [--play WALKERS] [--no-music] [--phases] [--busy] [--out FILE]
 //
 // Stops the game after N presented frames. --play starts play at once (Space
 // held on the title, the music starts as usual) and keeps WALKERS walkers on
 // the ground with the player walking; touches are undone so play goes on.
 // Without it the game runs as it starts, on the title. --no-music halts the
 // tune the moment it starts (to see what the music costs). --phases writes on
-// standard error how long each step of the start-up took. On standard output
-// it prints the CLOCK_MONOTONIC time of the first presented frame; FILE gets
+// standard error how long each step of the start-up took. --busy makes the
+// pacing read the clock for its whole wait, as it did before it slept. On
+// standard output it prints the CLOCK_MONOTONIC time of the first presented
+// frame; FILE gets
 // one line a frame: loop start, PresentFrame entered and PresentFrame
 // returned, in ns, and the game's own pacing stamp (GameState::frameStamp) as
 // the frame began, in us.
@@ -146,6 +148,8 @@ int main(int argc, char** argv) {
       music = false;
     else if (std::strcmp(argv[i], "--phases") == 0)
       g_phases = true;
+    else if (std::strcmp(argv[i], "--busy") == 0)
+      sdl::SpinInsteadOfSleeping(true);
     else if (hasValue && std::strcmp(argv[i], "--frames") == 0)
       frames = std::atoi(argv[++i]);
     else if (hasValue && std::strcmp(argv[i], "--play") == 0)
@@ -153,7 +157,8 @@ int main(int argc, char** argv) {
     else if (hasValue && std::strcmp(argv[i], "--out") == 0)
       out = argv[++i];
     else {
-      std::fprintf(stderr, "usage: frame_timer --frames N [--play WALKERS] [--no-music] [--phases] [--out FILE]\n");
+      std::fprintf(stderr,
+                   "usage: frame_timer --frames N [--play WALKERS] [--no-music] [--phases] [--busy] [--out FILE]\n");
       return 2;
     }
   }

@@ -43,6 +43,7 @@ bool g_framePresented = false;  // until then the texture holds nothing to show
 const char* g_heldKeys = nullptr;
 sdl::PresentWatch g_presentEntered = nullptr;
 sdl::PresentWatch g_presentLeft = nullptr;
+bool g_spinInsteadOfSleeping = false;
 
 // ---- The window's picture and mode ------------------------------------------
 
@@ -425,11 +426,13 @@ std::int64_t NowMicroseconds() {
 }
 
 int SleepMicroseconds(std::int64_t microseconds) {
-  PreciseSleep(microseconds);
+  if (!g_spinInsteadOfSleeping) PreciseSleep(microseconds);
   return 0;
 }
 
 void sdl::HoldKeys(const char* keys) { g_heldKeys = keys; }
+
+void sdl::SpinInsteadOfSleeping(bool on) { g_spinInsteadOfSleeping = on; }
 
 void sdl::SetPresentWatch(PresentWatch entered, PresentWatch left) {
   g_presentEntered = entered;

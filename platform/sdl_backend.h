@@ -14,4 +14,8 @@ void HoldKeys(const char* keys);
 using PresentWatch = void (*)();
 void SetPresentWatch(PresentWatch entered, PresentWatch left);
 
+// true: SleepMicroseconds returns at once, so the pacing reads the clock for
+// the whole wait, as it did before it slept (to measure what sleeping saves).
+void SpinInsteadOfSleeping(bool on);
+
 }  // namespace sdl
