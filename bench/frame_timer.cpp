@@ -13,10 +13,9 @@
 // standard error how long each step of the start-up took. --busy makes the
 // pacing read the clock for its whole wait, as it did before it slept. On
 // standard output it prints the CLOCK_MONOTONIC time of the first presented
-// frame; FILE gets
-// one line a frame: loop start, PresentFrame entered and PresentFrame
-// returned, in ns, and the game's own pacing stamp (GameState::frameStamp) as
-// the frame began, in us.
+// frame; FILE gets one line a frame: loop start, PresentFrame entered and
+// PresentFrame returned, in ns, and the game's own pacing stamp
+// (GameState::frameStamp) as the frame began, in us.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <time.h>
