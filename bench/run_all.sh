@@ -2,12 +2,13 @@
 # Reproduces every figure of docs/performance.md.
 #
 #   bash bench/run_all.sh                 frame, callgrind, whole, startup and pacing
-#   bash bench/run_all.sh all             those, then music, renderers and fix
+#   bash bench/run_all.sh all             those, then cpu, music, renderers and fix
 #   bash bench/run_all.sh frame           the game's work per play frame (Google Benchmark)
 #   bash bench/run_all.sh callgrind       instructions per play frame (callgrind, exact)
 #   bash bench/run_all.sh whole           whole frame in the real SDL2 back end vs the bare loop
 #   bash bench/run_all.sh startup         start-up to the first frame and peak memory vs a bare program
 #   bash bench/run_all.sh pacing          frame periods over 1,200 frames, other core idle, then busy
+#   bash bench/run_all.sh cpu             CPU time per second and cadence, sleeping wait against busy, game and bare loop
 #   bash bench/run_all.sh music           the game in play with and without its tune (what the mixer thread costs)
 #   bash bench/run_all.sh renderers       the bare loop on each SDL2 renderer (where present time goes)
 #   bash bench/run_all.sh fix             the frame figures before the software-screen fix (built from
@@ -243,6 +244,14 @@ figure_fix() {
   } | tee "$OUT/fix-summary.txt"
 }
 
+# Each program on its own with the sleeping wait and the busy one, in turn (bench/cpu_cadence.py).
+figure_cpu() {
+  start_xvfb
+  wait_quiet cpu
+  python3 "$ROOT/bench/cpu_cadence.py" "$BIN" "$ROOT/assets" "$OUT" | tee "$OUT/cpu-summary.txt"
+  log "cpu: load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
+}
+
 # All in one function, read whole before it runs: the script may be edited while it runs.
 main() {
   "$ROOT/scripts/install-deps.sh" bench
@@ -252,8 +261,8 @@ main() {
   [ ${#figures[@]} -eq 0 ] && figures=(frame callgrind whole startup pacing)
   for figure in "${figures[@]}"; do
     case $figure in
-      frame | callgrind | whole | startup | pacing | music | renderers | fix) "figure_$figure" ;;
-      all) for f in frame callgrind whole startup pacing music renderers fix; do "figure_$f"; done ;;
+      frame | callgrind | whole | startup | pacing | cpu | music | renderers | fix) "figure_$figure" ;;
+      all) for f in frame callgrind whole startup pacing cpu music renderers fix; do "figure_$f"; done ;;
       *) echo "unknown figure: $figure" >&2; exit 2 ;;
     esac
   done
