@@ -1,4 +1,4 @@
-// The SDL back end's keys and pads, in a window of SDL's offscreen driver: a
+// The SDL back end's keys and pads, in a window of SDL's dummy driver: a
 // pad is SDL's virtual joystick, plugged in while the library runs, and
 // keyboard presses are pushed as the events SDL makes of real ones.
 #include <SDL.h>
@@ -54,8 +54,10 @@ void PushKey(SDL_Scancode scancode, bool down) {
 class SdlInput : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    // The offscreen window never has the keyboard focus a desktop gives the
+    // The dummy driver's window shows nothing, and its start leaves no leaks
+    // behind (the offscreen driver's EGL does).
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    // The dummy window never has the keyboard focus a desktop gives the
     // game's window, and SDL drops pad input meant for a window in the background.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     // A title of its own: the single-instance claim never meets a running game.
