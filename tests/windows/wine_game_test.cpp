@@ -1,0 +1,429 @@
+// The Windows build's vardomine.exe under Wine, in a private Xvfb, driven
+// through XTest like the Linux program: its window, its title screen pixel for
+// pixel against the Linux build's, play, Esc, a second copy, a folder without
+// its data files, and the zip unpacked in a fresh folder. Every case shares one
+// Wine prefix, made before the first (tests/windows/wine_prefix.sh).
+//
+// Wine draws the picture in a child window of the top-level window that has
+// the title, so captures are cut from the root window at the window's place.
+// Before the X11 headers, whose macros (None, Bool) clash with its names.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tools/replay/golden.h"
+#include "x11/real_window.h"
+#include "x11/x11_harness.h"
+
+#if !defined(VARDOMINE_WINDOWS_EXE) || !defined(VARDOMINE_WINDOWS_ZIP) || !defined(VARDOMINE_WINE_PREFIX) || \
+    !defined(VARDOMINE_REPLAY) || !defined(VARDOMINE_ASSETS)
+#error "the Windows program, its zip, the Wine prefix, the replay runner and the assets folder must be named"
+#endif
+
+namespace {
+
+using realwin::Is640x480;
+using realwin::kTitle;
+using realwin::ShowsTitle;
+using x11h::Image;
+
+// Wine starts slower than the Linux program, more so on a busy machine.
+constexpr int kWineStartMs = 30000;
+constexpr int kWineEffectMs = 15000;
+
+// The middle of the scene's moon, at screen (236, 60): lit only once play
+// draws the background; the title is text on black.
+constexpr int kMoonX = 2 * 236, kMoonY = 2 * 60;
+constexpr std::uint32_t kMoonLight = 0xF7F2DC;
+bool ShowsBackground(const Image& image) { return Is640x480(image) && image.At(kMoonX, kMoonY) == kMoonLight; }
+
+// The TIME line of the debug layer at the top-left corner, and the title's
+// first line, in window pixels.
+bool HasWhite(const Image& image, int left, int top, int right, int bottom) {
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      if (image.At(x, y) == 0xFFFFFF) return true;
+  return false;
+}
+bool ShowsPlay(const Image& image) {
+  return Is640x480(image) && HasWhite(image, 0, 0, 2 * (10 * 8 + 1), 2 * (16 + 1)) &&
+         !HasWhite(image, 220, 80, 220 + 2 * 13 * 8, 112);
+}
+
+// A Windows program's text-mode stderr ends its lines with "\r\n".
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines = x11h::SplitLines(text);
+  for (std::string& line : lines)
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+  return lines;
+}
+
+// With no sound device the game says so once and plays on silently.
+bool OnlyTheNoSoundLine(const std::vector<std::string>& lines) {
+  return lines.size() == 1 && lines[0].rfind("VARDOMINE: no sound: ", 0) == 0;
+}
+
+// Pixels as 0xRRGGBB, or as 0xAARRGGBB with withAlpha.
+std::optional<Image> LoadPng(const std::string& path, bool withAlpha = false) {
+  SDL_Surface* loaded = IMG_Load(path.c_str());
+  if (loaded == nullptr) return std::nullopt;
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  if (argb == nullptr) return std::nullopt;
+  Image image{argb->w, argb->h, {}};
+  for (int y = 0; y < argb->h; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
+                                                             static_cast<std::ptrdiff_t>(y) * argb->pitch);
+    for (int x = 0; x < argb->w; ++x) image.pixels.push_back(withAlpha ? row[x] : row[x] & 0xFFFFFFu);
+  }
+  SDL_FreeSurface(argb);
+  return image;
+}
+
+// The mean difference of two same-sized 0xAARRGGBB pictures per channel,
+// colours weighted by their alpha (a transparent pixel's colour is no colour).
+double MeanDifference(const Image& a, const Image& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+    const std::uint32_t p = a.pixels[i], q = b.pixels[i];
+    const int alphaP = p >> 24, alphaQ = q >> 24;
+    sum += std::abs(alphaP - alphaQ);
+    for (int shift = 0; shift < 24; shift += 8) {
+      sum += std::abs(static_cast<int>((p >> shift & 0xFF) * alphaP / 255) -
+                      static_cast<int>((q >> shift & 0xFF) * alphaQ / 255));
+    }
+  }
+  return sum / (4.0 * a.pixels.size());
+}
+constexpr double kIconTolerance = 12;
+
+class WineGame : public realwin::RealWindowTest {
+ protected:
+  void SetUp() override {
+    RealWindowTest::SetUp();
+    display_ = XOpenDisplay(server_->DisplayName().c_str());
+    ASSERT_NE(display_, nullptr);
+  }
+  void TearDown() override {
+    if (display_ != nullptr) XCloseDisplay(display_);
+    display_ = nullptr;
+    RealWindowTest::TearDown();
+  }
+
+  // `wine vardomine.exe` in dir, with the shared prefix.
+  x11h::ProcessOptions WineOptions(const std::string& dir, const std::string& stderrName,
+                                   const std::string& exe = VARDOMINE_WINDOWS_EXE) const {
+    x11h::ProcessOptions options = OptionsFor(dir, stderrName);
+    options.program = "wine";
+    options.arguments = {exe};
+    realwin::SetEnvironment(options, "WINEPREFIX", VARDOMINE_WINE_PREFIX);
+    realwin::SetEnvironment(options, "WINEDEBUG", "-all");
+    // Wine's sound drivers off as well: no machine has a sound device then,
+    // and none prints its own complaints.
+    realwin::SetEnvironment(options, "WINEDLLOVERRIDES", "mscoree,mshtml=;winealsa.drv,winepulse.drv=");
+    // The game looks for a sound device through Windows, not SDL's dummy.
+    options.unsetEnvironment.push_back("SDL_AUDIODRIVER");
+    for (auto it = options.setEnvironment.begin(); it != options.setEnvironment.end(); ++it) {
+      if (it->first == "SDL_AUDIODRIVER") {
+        options.setEnvironment.erase(it);
+        break;
+      }
+    }
+    return options;
+  }
+
+  // The root window's pixels where the window's client area is.
+  std::optional<Image> CaptureAt(Window window) {
+    const std::optional<x11h::WindowGeometry> at = x_->Geometry(window);
+    if (!at || at->width <= 0 || at->height <= 0) return std::nullopt;
+    XImage* shot =
+        XGetImage(display_, DefaultRootWindow(display_), at->x, at->y, at->width, at->height, AllPlanes, ZPixmap);
+    if (shot == nullptr) return std::nullopt;
+    Image image{at->width, at->height, {}};
+    image.pixels.reserve(static_cast<std::size_t>(at->width) * at->height);
+    for (int y = 0; y < at->height; ++y)
+      for (int x = 0; x < at->width; ++x) image.pixels.push_back(XGetPixel(shot, x, y) & 0xFFFFFFu);
+    XDestroyImage(shot);
+    return image;
+  }
+
+  std::optional<Image> WaitForCaptureAt(Window window, const std::function<bool(const Image&)>& done, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::optional<Image> last;
+    do {
+      last = CaptureAt(window);
+      if (last && done(*last)) return last;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < end);
+    return last;
+  }
+
+  // The window titled VARDOMINE once it shows what shows() looks for; None
+  // when the game ends first or the time is up.
+  Window FindWineWindow(x11h::Process& game, const std::function<bool(const Image&)>& shows = ShowsTitle) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWineStartMs);
+    do {
+      for (Window window : x_->WindowsTitled(kTitle)) {
+        const std::optional<Image> shot = CaptureAt(window);
+        if (shot && shows(*shot)) return window;
+      }
+      if (!game.Running()) return None;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < end);
+    return None;
+  }
+
+  // Holds the key until done() sees its effect, then lets go.
+  std::optional<Image> HoldKeyUntil(Window window, KeySym key, const std::function<bool(const Image&)>& done) {
+    EXPECT_TRUE(x_->Focus(window));
+    EXPECT_TRUE(x_->KeyDown(key));
+    std::optional<Image> shot = WaitForCaptureAt(window, done, kWineEffectMs);
+    EXPECT_TRUE(x_->KeyUp(key));
+    return shot;
+  }
+
+  int QuitWithEscUnderWine(x11h::Process& game, Window window) {
+    EXPECT_TRUE(x_->Focus(window));
+    EXPECT_TRUE(x_->KeyDown(XK_Escape));
+    const std::optional<int> status = game.WaitForExit(kWineEffectMs);
+    EXPECT_TRUE(x_->KeyUp(XK_Escape));
+    return status.value_or(-1);
+  }
+
+  // The first picture of the window's _NET_WM_ICON, as 0xAARRGGBB pixels.
+  std::optional<Image> WindowIcon(Window window) {
+    Atom icon = XInternAtom(display_, "_NET_WM_ICON", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<Image> picture;
+    if (XGetWindowProperty(display_, window, icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr && format == 32 && count >= 2) {
+      const long* words = reinterpret_cast<const long*>(data);
+      const long width = words[0], height = words[1];
+      if (width > 0 && height > 0 && count >= 2 + static_cast<unsigned long>(width * height)) {
+        picture = Image{static_cast<int>(width), static_cast<int>(height), {}};
+        for (long i = 0; i < width * height; ++i) picture->pixels.push_back(words[2 + i] & 0xFFFFFFFFu);
+      }
+    }
+    if (data != nullptr) XFree(data);
+    return picture;
+  }
+
+  Display* display_ = nullptr;
+};
+
+TEST_F(WineGame, WindowIsFoundByTitleWithA640x480ClientAreaAndTheIcon) {
+  x11h::Process game;
+  ASSERT_NO_FATAL_FAILURE(StartGame(game, WineOptions(VARDOMINE_ASSETS, "game.err")));
+  const Window window = FindWineWindow(game);
+  ASSERT_NE(window, None) << "no window titled " << kTitle << " shows the title; stderr:\n" << Stderr("game.err");
+  const std::optional<x11h::WindowGeometry> geometry = x_->Geometry(window);
+  ASSERT_TRUE(geometry.has_value());
+  EXPECT_EQ(geometry->width, 640);
+  EXPECT_EQ(geometry->height, 480);
+  EXPECT_EQ(x_->WindowsTitled(kTitle).size(), 1u);
+  // Wine offers the window manager one 32 x 32 icon, scaled down by its own
+  // means: close to the game's 32 px moon, far from Wine's stock icon.
+  const std::optional<Image> icon = WindowIcon(window);
+  ASSERT_TRUE(icon.has_value()) << "the window has no icon";
+  const std::optional<Image> drawn = LoadPng(VARDOMINE_ASSETS "/icons/vardomine-32.png", true);
+  ASSERT_TRUE(drawn.has_value());
+  ASSERT_EQ(icon->width, 32);
+  ASSERT_EQ(icon->height, 32);
+  EXPECT_LT(MeanDifference(*icon, *drawn), kIconTolerance) << "the window's icon is not the game's moon";
+
+  EXPECT_EQ(QuitWithEscUnderWine(game, window), 0);
+  EXPECT_TRUE(OnlyTheNoSoundLine(LinesOf(Stderr("game.err")))) << Stderr("game.err");
+}
+
+golden::Picture FromCapture(const Image& image) { return {image.width, image.height, image.pixels}; }
+
+TEST_F(WineGame, TitleScreenIsTheLinuxBuildsPixelForPixel) {
+  x11h::TempDirectory dir;
+  std::ofstream(dir.File("title.keys")) << "1  # the first frame: the title\n";
+  // The Linux build's own screen for frame 0, from the replay runner in assets/.
+  x11h::ProcessOptions runner = realwin::GameOptions(VARDOMINE_ASSETS, dir.File("replay.err"));
+  runner.program = VARDOMINE_REPLAY;
+  runner.arguments = {"--screenshot", "0:" + dir.File("title.png"), dir.File("title.keys")};
+  runner.stdoutPath = dir.File("replay.jsonl");
+  x11h::Process replay;
+  ASSERT_NO_FATAL_FAILURE(StartGame(replay, runner));
+  ASSERT_EQ(replay.WaitForExit(realwin::kStartMs), std::optional<int>(0)) << x11h::ReadFile(dir.File("replay.err"));
+  const std::optional<Image> expected = LoadPng(dir.File("title.png"));
+  ASSERT_TRUE(expected.has_value());
+  ASSERT_EQ(expected->width, 320);
+  ASSERT_EQ(expected->height, 240);
+
+  x11h::Process game;
+  ASSERT_NO_FATAL_FAILURE(StartGame(game, WineOptions(VARDOMINE_ASSETS, "game.err")));
+  const Window window = FindWineWindow(game);
+  ASSERT_NE(window, None) << Stderr("game.err");
+  // The window may show a frame or two before the whole title; wait for the match.
+  std::string report;
+  const std::optional<Image> shot = WaitForCaptureAt(
+      window,
+      [&](const Image& image) {
+        return golden::ComparePictures(FromCapture(*expected), FromCapture(image), 2, report) == golden::kSame;
+      },
+      kWineEffectMs);
+  ASSERT_TRUE(shot.has_value()) << "the window could not be captured";
+  Keep(*shot, "window");
+  EXPECT_EQ(golden::ComparePictures(FromCapture(*expected), FromCapture(*shot), 2, report), golden::kSame)
+      << "the Wine window against the Linux runner's frame 0 doubled: " << report;
+
+  EXPECT_EQ(QuitWithEscUnderWine(game, window), 0);
+}
+
+TEST_F(WineGame, SpaceStartsPlayWithTheTimeLineAndEscEndsWithStatusZero) {
+  x11h::Process game;
+  ASSERT_NO_FATAL_FAILURE(StartGame(game, WineOptions(VARDOMINE_ASSETS, "game.err")));
+  const Window window = FindWineWindow(game);
+  ASSERT_NE(window, None) << Stderr("game.err");
+
+  const std::optional<Image> play =
+      HoldKeyUntil(window, XK_space, [](const Image& image) { return ShowsPlay(image) && ShowsBackground(image); });
+  ASSERT_TRUE(play.has_value());
+  Keep(*play, "play");
+  EXPECT_TRUE(ShowsPlay(*play)) << "no TIME line after Space";
+  EXPECT_TRUE(ShowsBackground(*play)) << "the moon of the background is not lit";
+
+  EXPECT_EQ(QuitWithEscUnderWine(game, window), 0);
+  EXPECT_TRUE(OnlyTheNoSoundLine(LinesOf(Stderr("game.err")))) << Stderr("game.err");
+}
+
+TEST_F(WineGame, ASecondCopyEndsAtOnceWithStatus255AndOneLine) {
+  x11h::TempDirectory dir;
+  x11h::Process first;
+  ASSERT_NO_FATAL_FAILURE(StartGame(first, WineOptions(dir.Path(), "first.err")));
+  const Window window = FindWineWindow(first);
+  ASSERT_NE(window, None) << Stderr("first.err");
+
+  // Its stderr goes to a file, so it shows no message box and waits for nobody.
+  x11h::Process second;
+  ASSERT_NO_FATAL_FAILURE(StartGame(second, WineOptions(dir.Path(), "second.err")));
+  const std::optional<int> status = second.WaitForExit(kWineEffectMs);
+  ASSERT_TRUE(status.has_value()) << "the second copy is still running";
+  EXPECT_EQ(*status, 255) << "-1, as Wine hands it on";
+  EXPECT_EQ(LinesOf(Stderr("second.err")),
+            std::vector<std::string>{"VARDOMINE: cannot start: another copy of VARDOMINE is already running"});
+
+  EXPECT_TRUE(first.Running()) << "the first copy goes on";
+  EXPECT_EQ(x_->WindowsTitled(kTitle).size(), 1u) << "the second copy opened no window";
+  EXPECT_EQ(QuitWithEscUnderWine(first, window), 0);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{}) << "the game writes no file";
+}
+
+TEST_F(WineGame, ASecondCopyWhoseStderrNobodyReadsSaysWhyInAMessageBox) {
+  x11h::TempDirectory dir;
+  x11h::Process first;
+  ASSERT_NO_FATAL_FAILURE(StartGame(first, WineOptions(dir.Path(), "first.err")));
+  const Window window = FindWineWindow(first);
+  ASSERT_NE(window, None) << Stderr("first.err");
+
+  // As a double-click starts it: stderr is no file and no pipe.
+  x11h::ProcessOptions options = WineOptions(dir.Path(), "second.err");
+  options.stderrPath = "/dev/null";
+  x11h::Process second;
+  ASSERT_NO_FATAL_FAILURE(StartGame(second, options));
+  // The box has the game's name for its title, beside the game's own window.
+  Window box = None;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWineEffectMs);
+  while (box == None && second.Running() && std::chrono::steady_clock::now() < end) {
+    for (Window titled : x_->WindowsTitled(kTitle))
+      if (titled != window) box = titled;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_NE(box, None) << "no message box; the second copy " << (second.Running() ? "still runs" : "ended");
+  ASSERT_TRUE(second.Running()) << "the box waits for its OK";
+
+  // Return presses the box's OK; then the copy ends as any second copy does.
+  EXPECT_TRUE(x_->Focus(box));
+  EXPECT_TRUE(x_->KeyDown(XK_Return));
+  const std::optional<int> status = second.WaitForExit(kWineEffectMs);
+  EXPECT_TRUE(x_->KeyUp(XK_Return));
+  EXPECT_EQ(status, std::optional<int>(255));
+
+  EXPECT_TRUE(first.Running()) << "the first copy goes on";
+  EXPECT_EQ(QuitWithEscUnderWine(first, window), 0);
+}
+
+TEST_F(WineGame, WithoutItsDataFilesItStartsPlaysAndQuitsCleanlyNamingEachMissingFile) {
+  x11h::TempDirectory dir;  // empty
+  // With SDL's silent sound driver the tune is looked for too.
+  x11h::ProcessOptions options = WineOptions(dir.Path(), "game.err");
+  realwin::SetEnvironment(options, "SDL_AUDIODRIVER", "dummy");
+  x11h::Process game;
+  ASSERT_NO_FATAL_FAILURE(StartGame(game, options));
+  const Window window = FindWineWindow(game);
+  ASSERT_NE(window, None) << Stderr("game.err");
+  const std::optional<Image> play = HoldKeyUntil(window, XK_space, ShowsPlay);
+  ASSERT_TRUE(play.has_value());
+  Keep(*play, "play");
+  EXPECT_TRUE(ShowsPlay(*play)) << "no TIME line after Space";
+  EXPECT_EQ(QuitWithEscUnderWine(game, window), 0);
+
+  const std::string said = Stderr("game.err");
+  for (const char* file : {"back.png", "chara.png", "chara2.png", "bgm.ptcop"}) {
+    int naming = 0;
+    for (const std::string& line : LinesOf(said))
+      if (line.find(file) != std::string::npos && line.rfind("VARDOMINE: cannot load ", 0) == 0) ++naming;
+    EXPECT_EQ(naming, 1) << file << " is named " << naming << " times in:\n" << said;
+  }
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{}) << "the game writes no file";
+}
+
+TEST_F(WineGame, TheZipUnpackedInAFreshFolderStartsThereAndQuitsOnEsc) {
+  x11h::TempDirectory dir;
+  x11h::ProcessOptions unpack;
+  unpack.program = "cmake";
+  unpack.arguments = {"-E", "tar", "xf", VARDOMINE_WINDOWS_ZIP};
+  unpack.workingDirectory = dir.Path();
+  unpack.stderrPath = logs_.File("unpack.err");
+  x11h::Process unzip;
+  ASSERT_NO_FATAL_FAILURE(StartGame(unzip, unpack));
+  ASSERT_EQ(unzip.WaitForExit(kWineEffectMs), std::optional<int>(0)) << Stderr("unpack.err");
+  // One folder, holding the program, its data, the read-me and the licences.
+  const std::string folder =
+      std::string(VARDOMINE_WINDOWS_ZIP).substr(std::string(VARDOMINE_WINDOWS_ZIP).rfind('/') + 1);
+  ASSERT_EQ(dir.Names(), std::vector<std::string>{folder.substr(0, folder.size() - 4)});
+  const std::string unpacked = dir.File(dir.Names()[0]);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(unpacked)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"COPYRIGHT.txt", "FONT-LICENSE.txt", "README-windows.txt", "back.png",
+                                             "bgm.ptcop", "chara.png", "chara2.png", "vardomine.exe"}));
+
+  x11h::Process game;
+  ASSERT_NO_FATAL_FAILURE(StartGame(game, WineOptions(unpacked, "game.err", unpacked + "/vardomine.exe")));
+  const Window window = FindWineWindow(game);
+  ASSERT_NE(window, None) << Stderr("game.err");
+  const std::optional<Image> play = HoldKeyUntil(window, XK_space, ShowsBackground);
+  ASSERT_TRUE(play.has_value());
+  Keep(*play, "play");
+  EXPECT_TRUE(ShowsBackground(*play)) << "the moon of the background is not lit: the data files were not found";
+  EXPECT_EQ(QuitWithEscUnderWine(game, window), 0);
+  EXPECT_TRUE(OnlyTheNoSoundLine(LinesOf(Stderr("game.err")))) << Stderr("game.err");
+}
+
+}  // namespace
