@@ -7,6 +7,7 @@
 #   bash bench/run_all.sh callgrind       instructions per play frame (callgrind, exact)
 #   bash bench/run_all.sh whole           whole frame in the real SDL2 back end vs the bare loop
 #   bash bench/run_all.sh startup         start-up to the first frame and peak memory vs a bare program
+#                                         (STARTUP_PAIRS pairs, 20 unless set), then its phases
 #   bash bench/run_all.sh pacing          frame periods over 1,200 frames, other core idle, then busy
 #   bash bench/run_all.sh cpu             CPU time per second and cadence, sleeping wait against busy, game and bare loop
 #   bash bench/run_all.sh music           the game in play with and without its tune (what the mixer thread costs)
@@ -112,22 +113,35 @@ figure_whole() {
   python3 "$ROOT/bench/summarise.py" frames "${files[@]}" | tee "$OUT/whole-summary.txt"
 }
 
-# Twenty pairs, each program started cold by the launcher; then hyperfine over
-# the whole run (start to exit) and the real game's peak memory on its title.
+# STARTUP_PAIRS pairs (20 unless set), each program started cold by the
+# launcher, game then bare, so each pair shares the machine's load of that
+# moment; the load before and after. Then where the time goes (--phases, five
+# runs of each), hyperfine over the whole run (start to exit) and the real
+# game's peak memory on its title.
 figure_startup() {
   start_xvfb
   wait_quiet startup
+  local pairs=${STARTUP_PAIRS:-20}
   : >"$OUT/startup.csv"
   cd "$ROOT/assets"
   for _ in $(seq 3); do  # warm the file cache
     "$BIN/startup_launcher" warm -- "$BIN/frame_timer" --frames 1 >/dev/null
     "$BIN/startup_launcher" warm -- "$BIN/bare_loop" --startup >/dev/null
   done
-  for _ in $(seq 20); do
+  for _ in $(seq "$pairs"); do
     "$BIN/startup_launcher" game -- "$BIN/frame_timer" --frames 1 >>"$OUT/startup.csv"
     "$BIN/startup_launcher" bare -- "$BIN/bare_loop" --startup >>"$OUT/startup.csv"
   done
+  log "startup: $pairs pairs done, load average $(cut -d' ' -f1-3 /proc/loadavg)"
   python3 "$ROOT/bench/summarise.py" startup "$OUT/startup.csv" | tee "$OUT/startup-summary.txt"
+  : >"$OUT/startup-phases-game.txt"
+  : >"$OUT/startup-phases-bare.txt"
+  for _ in $(seq 5); do
+    "$BIN/frame_timer" --frames 1 --phases 2>>"$OUT/startup-phases-game.txt" >/dev/null
+    "$BIN/bare_loop" --startup --phases 2>>"$OUT/startup-phases-bare.txt" >/dev/null
+  done
+  python3 "$ROOT/bench/summarise.py" phases game="$OUT/startup-phases-game.txt" bare="$OUT/startup-phases-bare.txt" |
+    tee -a "$OUT/startup-summary.txt"
   hyperfine -N -w 3 -r 20 --export-json "$OUT/startup-hyperfine.json" \
     -n game "$BIN/frame_timer --frames 1" -n bare "$BIN/bare_loop --startup" | tee -a "$OUT/startup-summary.txt"
   # The shipped program itself, on its title for two seconds, ended by SIGTERM (SDL turns it into a quit).

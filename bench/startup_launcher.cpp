@@ -1,10 +1,12 @@
 // Starts a program once and tells how long it took from the spawn to its first
 // presented frame (the program prints "first_present_ns T" on CLOCK_MONOTONIC),
-// how long to its exit, and its peak resident memory.
+// how long to its exit, its peak resident memory and the processor time it used
+// (user and system, all its threads, to its exit): that last one waits for no
+// other process, so it stays steadier than the wall clock on a loaded machine.
 //
 //   startup_launcher LABEL -- PROGRAM [ARGS...]
 //
-// Prints one line: LABEL,startup_us,exit_us,maxrss_kb
+// Prints one line: LABEL,startup_us,exit_us,maxrss_kb,cpu_us
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -65,7 +67,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const long long firstPresent = std::stoll(output.substr(at + 17));
-  std::printf("%s,%.1f,%.1f,%ld\n", argv[1], (firstPresent - spawned) / 1000.0, (exited - spawned) / 1000.0,
-              usage.ru_maxrss);
+  const double cpuUs =
+      (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 + usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+  std::printf("%s,%.1f,%.1f,%ld,%.0f\n", argv[1], (firstPresent - spawned) / 1000.0, (exited - spawned) / 1000.0,
+              usage.ru_maxrss, cpuUs);
   return 0;
 }

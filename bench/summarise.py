@@ -2,7 +2,8 @@
 """Figures from the per-frame stamps that frame_timer and bare_loop write.
 
   summarise.py frames RUN.csv...        one line per run, then median [min, max] over the runs
-  summarise.py startup RESULTS.csv      start-up and peak memory per program
+  summarise.py startup RESULTS.csv      start-up and peak memory per program, and game/bare pair by pair
+  summarise.py phases NAME=FILE...      the --phases lines of repeated start-ups, per program and step
   summarise.py gbench RESULTS.json...   frame benchmark aggregates
 
 A run's first 60 frames (the title frame, the first play frames, the music
@@ -107,18 +108,47 @@ def frames(paths):
         print(f"game/bare ratio of the medians: {medians:.3f}")
 
 
+def quartiles(values):
+    """Median, interquartile range and [min, max]."""
+    return (f"{statistics.median(values):.3f} (IQR {percentile(values, 25):.3f}-{percentile(values, 75):.3f}, "
+            f"min-max {min(values):.3f}-{max(values):.3f})")
+
+
 def startup(path):
     groups = {}
     with open(path) as file:
-        for label, start_us, exit_us, rss_kb in csv.reader(file):
-            groups.setdefault(label, []).append((float(start_us), float(exit_us), int(rss_kb)))
+        for row in csv.reader(file):
+            label, start_us, exit_us, rss_kb = row[:4]
+            cpu_us = float(row[4]) if len(row) > 4 else float("nan")
+            groups.setdefault(label, []).append((float(start_us), float(exit_us), int(rss_kb), cpu_us))
     for label, runs in groups.items():
         print(f"{label} ({len(runs)} runs): start to first frame us {fmt([r[0] for r in runs])}, "
-              f"start to exit us {fmt([r[1] for r in runs])}, peak RSS KiB {fmt([r[2] for r in runs], 0)}")
+              f"start to exit us {fmt([r[1] for r in runs])}, peak RSS KiB {fmt([r[2] for r in runs], 0)}, "
+              f"CPU time to exit us {fmt([r[3] for r in runs], 0)}")
     if "game" in groups and "bare" in groups:
+        # The launcher runs them in turn, game then bare: each game run is
+        # set against the bare run beside it, so a load that comes and goes
+        # touches both halves of a pair alike.
         pairs = list(zip(groups["game"], groups["bare"]))
-        print(f"game/bare start-up ratio, pair by pair: {fmt([g[0] / b[0] for g, b in pairs], 3)}")
-        print(f"game/bare peak RSS ratio, pair by pair: {fmt([g[2] / b[2] for g, b in pairs], 3)}")
+        print(f"pairs: {len(pairs)}")
+        print(f"game/bare start-up ratio, pair by pair: {quartiles([g[0] / b[0] for g, b in pairs])}")
+        print(f"game/bare CPU time ratio, pair by pair: {quartiles([g[3] / b[3] for g, b in pairs])}")
+        print(f"game/bare peak RSS ratio, pair by pair: {quartiles([g[2] / b[2] for g, b in pairs])}")
+
+
+def phases(args):
+    steps = {}
+    for arg in args:
+        program, path = arg.split("=", 1)
+        with open(path) as file:
+            for line in file:
+                found = re.match(r"phase (.+?)\s+([\d.]+) ms", line)
+                if found:
+                    steps.setdefault(program, {}).setdefault(found[1], []).append(float(found[2]))
+    for program, named in steps.items():
+        print(f"{program}:")
+        for name, values in named.items():
+            print(f"  {name:24} {fmt(values, 2)} ms over {len(values)} runs")
 
 
 def gbench(paths):
@@ -139,5 +169,5 @@ def gbench(paths):
 if __name__ == "__main__":
     if len(sys.argv) < 3:
         sys.exit(__doc__)
-    {"frames": frames, "startup": lambda a: startup(a[0]), "gbench": gbench}[
+    {"frames": frames, "startup": lambda a: startup(a[0]), "phases": phases, "gbench": gbench}[
         sys.argv[1]](sys.argv[2:])

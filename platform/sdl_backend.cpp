@@ -48,11 +48,14 @@ bool g_spinInsteadOfSleeping = false;
 // ---- The window's picture and mode ------------------------------------------
 
 // The whole window again: black, and the last frame on it. Presents may come
-// between frames too, so each one draws everything.
+// between frames too, so each one draws everything. Before the first frame
+// there is nothing to show, and the first frame follows within a period: the
+// window's first expose then costs no present of its own (with a software
+// OpenGL the first presents are the slowest part of the start).
 void ShowLastFrame() {
-  if (g_renderer == nullptr) return;
+  if (g_renderer == nullptr || !g_framePresented) return;
   SDL_RenderClear(g_renderer);
-  if (g_framePresented) SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
+  SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
   SDL_RenderPresent(g_renderer);
 }
 
