@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--count-frames") == 0) {
     const int frames = std::atoi(argv[2]);
     GameState state = OpenPlayFrame(std::atoi(argv[3]), AssetDir());
-    RunPlayFrame(state);  // the font tables decode on first use, once a run
+    RunPlayFrame(state);  // one warm-up frame, not counted
     for (int i = 0; i < frames; ++i) CountedFrame(state);
     // A hash of the last frame, so two builds of the screen can be compared.
     std::uint64_t hash = 1469598103934665603u;
