@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows game, build-windows/vardomine.exe: one statically
-# linked program that needs no DLL beyond Windows' own. Installs what is
+# linked program that needs no DLL beyond Windows' own, and the zip players
+# unpack, build-windows/vardomine-<version>-windows-x86_64.zip (the program,
+# its data files, README-windows.txt and the licences). Installs what is
 # missing, takes the libraries from the cache or builds them
 # (scripts/windows-deps.sh), then builds the game. Safe to run again: a second
 # run only rebuilds what changed.
@@ -27,3 +29,9 @@ if [ -n "$unexpected" ]; then
   exit 1
 fi
 echo "$exe ($(stat -c %s "$exe") bytes; imports $(tr '\n' ' ' <<<"$dlls"))"
+
+# The zip: CPack's ZIP generator over the build's install rules (cmake/packaging.cmake).
+cmake --build "$build" --target package >/dev/null
+for zip in "$build"/vardomine-*-windows-x86_64.zip; do
+  echo "$zip ($(stat -c %s "$zip") bytes)"
+done

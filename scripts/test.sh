@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once in an
 # optimised build (build/), once under AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-sanitize/), and a short run of the loaders' fuzz targets (build-fuzz/).
+# (build-sanitize/), a short run of the loaders' fuzz targets (build-fuzz/), and
+# last the Windows build (build-windows/) under Wine, run by the plain build's
+# tests labelled windows.
 # The long runs have labels of their own: ctest --test-dir build-sanitize --no-tests=error -L soak
 # (10,000,000 frames), ctest --test-dir build-fuzz --no-tests=error -L fuzz-long.
 set -euo pipefail
@@ -16,7 +18,7 @@ everything=(-DBUILD_TESTING=ON -DVARDOMINE_TOOLS=ON -DVARDOMINE_BENCHMARKS=ON)
 
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${everything[@]}" -DVARDOMINE_SANITIZE=OFF
 cmake --build "$root/build" -j"$jobs"
-run_tests "$root/build" -j"$jobs" -LE "$long_runs"
+run_tests "$root/build" -j"$jobs" -LE "$long_runs|windows"
 
 cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug "${everything[@]}" -DVARDOMINE_SANITIZE=ON
 cmake --build "$root/build-sanitize" -j"$jobs"
@@ -26,3 +28,11 @@ run_tests "$root/build-sanitize" -j"$jobs" -LE "$long_runs|package"
 cmake -S "$root/fuzz" -B "$root/build-fuzz" -DCMAKE_CXX_COMPILER=clang++
 cmake --build "$root/build-fuzz" -j"$jobs"
 run_tests "$root/build-fuzz" -LE "$long_runs"
+
+# The Windows program and its zip, cross-built against libraries cached outside
+# the clone (built cold the first time), then played under Wine in Xvfb.
+"$root/scripts/install-deps.sh" windows
+bash "$root/scripts/build-windows.sh" "$root/build-windows"
+cmake -S "$root" -B "$root/build" -DVARDOMINE_WINDOWS_BUILD="$root/build-windows"
+cmake --build "$root/build" -j"$jobs" --target windows_game_tests
+run_tests "$root/build" -L windows
