@@ -3,6 +3,7 @@
 // keyboard presses are pushed as the events SDL makes of real ones.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -60,8 +61,11 @@ class SdlInput : public testing::Test {
     // The dummy window never has the keyboard focus a desktop gives the
     // game's window, and SDL drops pad input meant for a window in the background.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    // A title of its own: the single-instance claim never meets a running game.
-    SetWindowTitle("VARDOMINE input test");
+    // A title of its own, with the process id: the single-instance claim never
+    // meets a running game, nor the other cases that CTest runs beside this one.
+    static char title[64];
+    SDL_snprintf(title, sizeof title, "VARDOMINE input test %d", static_cast<int>(getpid()));
+    SetWindowTitle(title);
     ASSERT_EQ(InitLibrary(), 0) << SDL_GetError();
   }
   static void TearDownTestSuite() { EndLibrary(); }
