@@ -94,6 +94,18 @@ int DecodeImage(const void* bytes, std::size_t size, const char* name) {
 
 namespace screen {
 
+void SurveyImage(Image& image) {
+  image.allOpaque = true;
+  image.anyBlack = false;
+  image.alphaOnOff = true;
+  for (const std::uint32_t pixel : image.pixels) {
+    const std::uint32_t alpha = pixel >> 24;
+    image.allOpaque = image.allOpaque && alpha == 255;
+    image.anyBlack = image.anyBlack || (pixel & 0x00FFFFFFu) == 0;
+    image.alphaOnOff = image.alphaOnOff && (alpha == 0 || alpha == 255);
+  }
+}
+
 int AddImage(Image image) {
   SurveyImage(image);
   g_images.push_back(std::move(image));

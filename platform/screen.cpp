@@ -112,18 +112,6 @@ int Width() { return g_width; }
 int Height() { return g_height; }
 std::uint32_t* Pixels() { return g_pixels.data(); }
 
-void SurveyImage(Image& image) {
-  image.allOpaque = true;
-  image.anyBlack = false;
-  image.alphaOnOff = true;
-  for (const std::uint32_t pixel : image.pixels) {
-    const std::uint32_t alpha = pixel >> 24;
-    image.allOpaque = image.allOpaque && alpha == 255;
-    image.anyBlack = image.anyBlack || (pixel & 0x00FFFFFFu) == 0;
-    image.alphaOnOff = image.alphaOnOff && (alpha == 0 || alpha == 255);
-  }
-}
-
 void SetTrace(TraceFunction trace) { g_trace = trace; }
 
 void Trace(const char* format, ...) {
