@@ -14,14 +14,12 @@ us, over the run's frames after its first 60. Needs DISPLAY.
 """
 import os
 import pathlib
-import re
 import statistics
 import subprocess
 import sys
 import time
 
-PERIOD_US = int(re.search(r"kFramePeriodMicroseconds = (\d+);",
-                          (pathlib.Path(__file__).resolve().parent.parent / "game" / "game_state.h").read_text())[1])
+from summarise import PERIOD_US, percentile  # the game's frame period, read from its header
 FRAMES = 900
 FROM_S, TO_S = 3.0, 13.0
 WARM_UP = 60
@@ -32,14 +30,6 @@ def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as file:
         fields = file.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime
-
-
-def percentile(values, p):
-    ordered = sorted(values)
-    rank = p / 100 * (len(ordered) - 1)
-    low = int(rank)
-    high = min(low + 1, len(ordered) - 1)
-    return ordered[low] + (ordered[high] - ordered[low]) * (rank - low)
 
 
 def stamps(path):
