@@ -5,7 +5,6 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -41,18 +40,7 @@ using RealWindowAndReplay = realwin::RealWindowTest;
 
 TEST_F(RealWindowAndReplay, ShowTheSameTitleScreenPixelForPixel) {
   x11h::TempDirectory dir;
-  {
-    std::ofstream script(dir.File("title.keys"));
-    script << "1  # the first frame: the title\n";
-  }
-  // The runner is run like the game, without a display.
-  x11h::ProcessOptions runner = realwin::GameOptions(VARDOMINE_ASSETS, dir.File("replay.err"));
-  runner.program = VARDOMINE_REPLAY;
-  runner.arguments = {"--screenshot", "0:" + dir.File("title.png"), dir.File("title.keys")};
-  runner.stdoutPath = dir.File("replay.jsonl");
-  x11h::Process replay;
-  ASSERT_NO_FATAL_FAILURE(StartGame(replay, runner));
-  ASSERT_EQ(replay.WaitForExit(realwin::kStartMs), std::optional<int>(0)) << x11h::ReadFile(dir.File("replay.err"));
+  ASSERT_NO_FATAL_FAILURE(ShootTitleWithReplayRunner(VARDOMINE_REPLAY, VARDOMINE_ASSETS, dir));
   const std::optional<golden::Picture> expected = LoadPng(dir.File("title.png"));
   ASSERT_TRUE(expected.has_value()) << IMG_GetError();
   ASSERT_EQ(expected->width, 320);

@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -261,15 +260,8 @@ golden::Picture FromCapture(const Image& image) { return {image.width, image.hei
 
 TEST_F(WineGame, TitleScreenIsTheLinuxBuildsPixelForPixel) {
   x11h::TempDirectory dir;
-  std::ofstream(dir.File("title.keys")) << "1  # the first frame: the title\n";
   // The Linux build's own screen for frame 0, from the replay runner in assets/.
-  x11h::ProcessOptions runner = realwin::GameOptions(VARDOMINE_ASSETS, dir.File("replay.err"));
-  runner.program = VARDOMINE_REPLAY;
-  runner.arguments = {"--screenshot", "0:" + dir.File("title.png"), dir.File("title.keys")};
-  runner.stdoutPath = dir.File("replay.jsonl");
-  x11h::Process replay;
-  ASSERT_NO_FATAL_FAILURE(StartGame(replay, runner));
-  ASSERT_EQ(replay.WaitForExit(realwin::kStartMs), std::optional<int>(0)) << x11h::ReadFile(dir.File("replay.err"));
+  ASSERT_NO_FATAL_FAILURE(ShootTitleWithReplayRunner(VARDOMINE_REPLAY, VARDOMINE_ASSETS, dir));
   const std::optional<Image> expected = LoadPng(dir.File("title.png"));
   ASSERT_TRUE(expected.has_value());
   ASSERT_EQ(expected->width, 320);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #if !defined(VARDOMINE_PROGRAM) || !defined(VARDOMINE_LSAN_SUPPRESSIONS)
@@ -118,6 +119,19 @@ void RealWindowTest::StartGame(x11h::Process& game, const std::string& dir, cons
 
 Window RealWindowTest::FindGameWindow(const x11h::Process& game) {
   return x_->FindWindowShowing(kTitle, game.Pid(), ShowsTitle, kStartMs);
+}
+
+void RealWindowTest::ShootTitleWithReplayRunner(const std::string& runnerPath, const std::string& assets,
+                                                const x11h::TempDirectory& dir) {
+  std::ofstream(dir.File("title.keys")) << "1  # the first frame: the title\n";
+  // The runner is run like the game, without a display of its own.
+  x11h::ProcessOptions runner = GameOptions(assets, dir.File("replay.err"));
+  runner.program = runnerPath;
+  runner.arguments = {"--screenshot", "0:" + dir.File("title.png"), dir.File("title.keys")};
+  runner.stdoutPath = dir.File("replay.jsonl");
+  x11h::Process replay;
+  ASSERT_NO_FATAL_FAILURE(StartGame(replay, runner));
+  ASSERT_EQ(replay.WaitForExit(kStartMs), std::optional<int>(0)) << x11h::ReadFile(dir.File("replay.err"));
 }
 
 int RealWindowTest::QuitWithEsc(x11h::Process& game, Window window) {

@@ -54,6 +54,11 @@ class RealWindowTest : public testing::Test {
   int QuitWithEsc(x11h::Process& game, Window window);
   // What the game started with that stderrName wrote on stderr.
   std::string Stderr(const std::string& stderrName) const;
+  // The Linux build's own title screen, frame 0 as the replay runner at
+  // runnerPath draws it in assets, written to dir's "title.png"; a fatal
+  // failure when the runner does not make it.
+  void ShootTitleWithReplayRunner(const std::string& runnerPath, const std::string& assets,
+                                  const x11h::TempDirectory& dir);
   // Saves the capture as <test>_<name>.png, kept when the case fails.
   void Keep(const x11h::Image& image, const std::string& name);
 
