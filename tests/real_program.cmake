@@ -11,7 +11,8 @@ add_library(real_window STATIC x11/real_window.cpp)
 target_link_libraries(real_window PUBLIC x11_harness GTest::gtest)
 target_compile_definitions(real_window PUBLIC
   VARDOMINE_PROGRAM="$<TARGET_FILE:vardomine>"
-  VARDOMINE_LSAN_SUPPRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/x11/lsan_suppressions.txt")
+  VARDOMINE_LSAN_SUPPRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/x11/lsan_suppressions.txt"
+  VARDOMINE_PROGRAM_SANITIZED=$<BOOL:${VARDOMINE_SANITIZE}>)
 add_dependencies(real_window vardomine)
 
 add_executable(real_program_tests real_program_test.cpp)

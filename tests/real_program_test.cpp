@@ -567,8 +567,8 @@ TEST_F(OneCopyPerUser, AnotherUsersRunningCopyDoesNotStopMineAndEachClaimIsNamed
   ASSERT_NE(myWindow, None) << "my copy did not start; it said: " << Stderr("mine.err");
   EXPECT_EQ(ClaimNames(), (std::set<std::string>{ClaimName(other_.uid, 0), ClaimName(geteuid(), 0)}));
 
-  EXPECT_EQ(QuitWithEsc(mine, myWindow), 0);
-  EXPECT_EQ(QuitWithEsc(theirs, theirWindow), 0);
+  EXPECT_EQ(QuitWithEsc(mine, myWindow), 0) << Stderr("mine.err");
+  EXPECT_EQ(QuitWithEsc(theirs, theirWindow), 0) << Stderr("theirs.err");
 }
 
 TEST_F(OneCopyPerUser, AnotherAccountHoldingMyNameNeitherStopsMeNorCountsAsACopy) {

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <optional>
 
-#if !defined(VARDOMINE_PROGRAM) || !defined(VARDOMINE_LSAN_SUPPRESSIONS)
-#error "VARDOMINE_PROGRAM must name the vardomine binary, VARDOMINE_LSAN_SUPPRESSIONS its leak suppressions"
+#if !defined(VARDOMINE_PROGRAM) || !defined(VARDOMINE_LSAN_SUPPRESSIONS) || !defined(VARDOMINE_PROGRAM_SANITIZED)
+#error "VARDOMINE_PROGRAM must name the vardomine binary, VARDOMINE_LSAN_SUPPRESSIONS its leak suppressions, VARDOMINE_PROGRAM_SANITIZED whether it is sanitized"
 #endif
 
 namespace realwin {
@@ -59,7 +59,17 @@ x11h::ProcessOptions GameOptions(const std::string& dir, const std::string& stde
   options.setEnvironment = {
       {"SDL_AUDIODRIVER", "dummy"},
       {"LSAN_OPTIONS", lsanBefore + "suppressions=" VARDOMINE_LSAN_SUPPRESSIONS ":print_suppressions=0"}};
-  options.unsetEnvironment = {"DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "AUDIODEV"};
+  options.unsetEnvironment = {"DISPLAY",           "SDL_VIDEODRIVER",
+                               "WAYLAND_DISPLAY",   "AUDIODEV",
+                               "SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION"};
+#if VARDOMINE_PROGRAM_SANITIZED
+  // Mesa's GL driver, which SDL unloads before the leak check, leaves blocks
+  // the checker can then neither name nor suppress. Under the checker the game
+  // draws through SDL's software renderer, on a window surface that is not
+  // itself a GL texture, so that Mesa is never loaded.
+  options.setEnvironment.push_back({"SDL_RENDER_DRIVER", "software"});
+  options.setEnvironment.push_back({"SDL_FRAMEBUFFER_ACCELERATION", "0"});
+#endif
   return options;
 }
 
