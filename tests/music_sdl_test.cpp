@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "music/pxtone.h"
+#include "tests/corpus/wave_tone.h"
 
 #ifndef VARDOMINE_ASSETS_DIR
 #error "the folder of the game's files must be named"
@@ -145,33 +146,8 @@ std::string Text() {
   const char text[] = "this is not music\n";
   return WriteBytes(TempPath("tune_text.ptcop"), std::vector<std::uint8_t>(text, text + sizeof text - 1));
 }
-// A tenth of a second of a quiet square wave as a WAV: a good tune of a format the game does not read.
-std::string Wave() {
-  const std::uint32_t samples = 4410;
-  std::vector<std::uint8_t> bytes;
-  auto put32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  auto put16 = [&](std::uint16_t v) {
-    for (int i = 0; i < 2; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  auto tag = [&](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
-  tag("RIFF");
-  put32(36 + samples * 2);
-  tag("WAVE");
-  tag("fmt ");
-  put32(16);
-  put16(1);
-  put16(1);
-  put32(44100);
-  put32(88200);
-  put16(2);
-  put16(16);
-  tag("data");
-  put32(samples * 2);
-  for (std::uint32_t i = 0; i < samples; ++i) put16(static_cast<std::uint16_t>((i / 50) % 2 ? 3000 : -3000));
-  return WriteBytes(TempPath("tune_wave.ptcop"), bytes);
-}
+// A good tune of a format the game does not read.
+std::string Wave() { return WriteBytes(TempPath("tune_wave.ptcop"), corpus::WaveTone()); }
 std::string HalfTheTune() {
   std::vector<std::uint8_t> bytes = ReadBytes(kTune);
   bytes.resize(bytes.size() / 2);

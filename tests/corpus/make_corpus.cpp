@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "music/xm_layout.h"
+#include "tests/corpus/wave_tone.h"
 
 namespace {
 
@@ -257,35 +258,6 @@ Bytes WithoutPatterns(const Bytes& module) {
   return cut;
 }
 
-// A tenth of a second of a quiet square wave as a WAV file: a good tune of
-// another kind, which the game does not read.
-Bytes WaveTone() {
-  const std::uint32_t samples = 4410;
-  Bytes out;
-  auto put32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  auto put16 = [&](std::uint16_t v) {
-    for (int i = 0; i < 2; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
-  tag("RIFF");
-  put32(36 + samples * 2);
-  tag("WAVE");
-  tag("fmt ");
-  put32(16);
-  put16(1);  // PCM
-  put16(1);  // mono
-  put32(44100);
-  put32(44100 * 2);
-  put16(2);
-  put16(16);
-  tag("data");
-  put32(samples * 2);
-  for (std::uint32_t i = 0; i < samples; ++i) put16(static_cast<std::uint16_t>((i / 50) % 2 ? 3000 : -3000));
-  return out;
-}
-
 // --- The kinds every file gets ---------------------------------------------------
 
 Bytes RandomBytes(std::uint32_t seed, std::size_t size) {
@@ -337,7 +309,7 @@ void WriteTuneKinds(const std::string& assets, const std::string& out, std::uint
   Picture picture = WithoutAlpha(ReadPicture(assets + "/back.png"));
   WriteCommonKinds(dir, good, picture, seed);
   WriteFile(dir + "/no_patterns", WithoutPatterns(good));
-  WriteFile(dir + "/wave", WaveTone());
+  WriteFile(dir + "/wave", corpus::WaveTone());
 }
 
 }  // namespace
