@@ -193,9 +193,8 @@ void WriteBackground(const x11h::TempDirectory& dir) {
 TEST_F(RealProgram, WindowIsFoundByTitleWithAFixed640x480ClientArea) {
   x11h::TempDirectory dir;
   x11h::Process game;
-  ASSERT_NO_FATAL_FAILURE(StartGame(game, dir.Path(), "game.err"));
-  const Window window = FindGameWindow(game);
-  ASSERT_NE(window, None) << "no viewable window titled " << kTitle << " shows the title";
+  Window window = None;
+  ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(game, dir.Path(), "game.err", &window));
 
   const std::optional<x11h::WindowGeometry> geometry = x_->Geometry(window);
   ASSERT_TRUE(geometry.has_value());
@@ -218,9 +217,8 @@ TEST_F(RealProgram, WindowIsFoundByTitleWithAFixed640x480ClientArea) {
 TEST_F(RealProgram, TitleShowsItsTextsInSharpWhiteAndRightShiftSwitchesToScoreAttack) {
   x11h::TempDirectory dir;
   x11h::Process game;
-  ASSERT_NO_FATAL_FAILURE(StartGame(game, dir.Path(), "game.err"));
-  const Window window = FindGameWindow(game);
-  ASSERT_NE(window, None);
+  Window window = None;
+  ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(game, dir.Path(), "game.err", &window));
 
   struct Case {
     const char* name;
@@ -260,9 +258,8 @@ TEST_F(RealProgram, SpaceStartsPlayOnTheBackgroundWithTheTimeLineAndEscEndsWithS
   x11h::TempDirectory dir;
   ASSERT_NO_FATAL_FAILURE(WriteBackground(dir));
   x11h::Process game;
-  ASSERT_NO_FATAL_FAILURE(StartGame(game, dir.Path(), "game.err"));
-  const Window window = FindGameWindow(game);
-  ASSERT_NE(window, None);
+  Window window = None;
+  ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(game, dir.Path(), "game.err", &window));
   WaitForScreen(window, ShowsTitle, "title");
 
   const Image play = HoldKeyUntil(
@@ -324,9 +321,8 @@ TEST_F(InstantTaps, ATapOfSpaceOnTheTitleStartsPlayEveryTime) {
     x11h::TempDirectory dir;
     ASSERT_NO_FATAL_FAILURE(WriteBackground(dir));
     x11h::Process game;
-    ASSERT_NO_FATAL_FAILURE(StartGame(game, dir.Path(), "game.err"));
-    const Window window = FindGameWindow(game);
-    ASSERT_NE(window, None);
+    Window window = None;
+    ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(game, dir.Path(), "game.err", &window));
     Tap(window, XK_space);
     const Image play = WaitForScreen(
         window, [](const Image& image) { return ShowsPlayOver(kNight, image); }, "play_" + std::to_string(run));
@@ -345,9 +341,8 @@ TEST_F(InstantTaps, ATapOfZInPlayMakesThePlayerJumpEveryTime) {
     ASSERT_NO_FATAL_FAILURE(WriteBackground(dir));
     ASSERT_NO_FATAL_FAILURE(WritePlayerSheet(dir));
     x11h::Process game;
-    ASSERT_NO_FATAL_FAILURE(StartGame(game, dir.Path(), "game.err"));
-    const Window window = FindGameWindow(game);
-    ASSERT_NE(window, None);
+    Window window = None;
+    ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(game, dir.Path(), "game.err", &window));
     const Image ground = HoldKeyUntil(
         window, XK_space, [](const Image& image) { return PlayerTop(image) == kGroundTop; }, "ground_" + number);
     ASSERT_EQ(PlayerTop(ground), kGroundTop) << "the player stands on the ground in play";
@@ -365,9 +360,8 @@ TEST_F(InstantTaps, ATapOfZInPlayMakesThePlayerJumpEveryTime) {
 TEST_F(RealProgram, ASecondCopyEndsAtOnceWithStatus255AndOneLine) {
   x11h::TempDirectory dir;
   x11h::Process first;
-  ASSERT_NO_FATAL_FAILURE(StartGame(first, dir.Path(), "first.err"));
-  const Window window = FindGameWindow(first);
-  ASSERT_NE(window, None);
+  Window window = None;
+  ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(first, dir.Path(), "first.err", &window));
 
   x11h::Process second;
   ASSERT_NO_FATAL_FAILURE(StartGame(second, dir.Path(), "second.err"));
@@ -387,15 +381,14 @@ TEST_F(RealProgram, ASecondCopyEndsAtOnceWithStatus255AndOneLine) {
 TEST_F(RealProgram, ACopyKilledWithSigkillLeavesNothingThatStopsTheNext) {
   x11h::TempDirectory dir;
   x11h::Process killed;
-  ASSERT_NO_FATAL_FAILURE(StartGame(killed, dir.Path(), "killed.err"));
-  ASSERT_NE(FindGameWindow(killed), None);
+  Window killedWindow = None;
+  ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(killed, dir.Path(), "killed.err", &killedWindow));
   killed.Signal(SIGKILL);
   EXPECT_EQ(killed.WaitForExit(kEffectMs), std::optional<int>(128 + SIGKILL));
 
   x11h::Process next;
-  ASSERT_NO_FATAL_FAILURE(StartGame(next, dir.Path(), "next.err"));
-  const Window window = FindGameWindow(next);
-  ASSERT_NE(window, None) << "the next copy opened no window; it said: " << Stderr("next.err");
+  Window window = None;
+  ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(next, dir.Path(), "next.err", &window));
   WaitForScreen(window, ShowsTitle, "title");
   EXPECT_EQ(QuitWithEsc(next, window), 0);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{}) << "nothing is left behind";
@@ -556,15 +549,13 @@ class OneCopyPerUser : public RealProgram {
 TEST_F(OneCopyPerUser, AnotherUsersRunningCopyDoesNotStopMineAndEachClaimIsNamedForItsUser) {
   x11h::TempDirectory theirDir;
   x11h::Process theirs;
-  ASSERT_NO_FATAL_FAILURE(StartGame(theirs, OtherOptions(theirDir, "theirs.err")));
-  const Window theirWindow = FindGameWindow(theirs);
-  ASSERT_NE(theirWindow, None) << "the other account's copy did not start: " << Stderr("theirs.err");
+  Window theirWindow = None;
+  ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(theirs, OtherOptions(theirDir, "theirs.err"), &theirWindow));
 
   x11h::TempDirectory dir;
   x11h::Process mine;
-  ASSERT_NO_FATAL_FAILURE(StartGame(mine, dir.Path(), "mine.err"));
-  const Window myWindow = FindGameWindow(mine);
-  ASSERT_NE(myWindow, None) << "my copy did not start; it said: " << Stderr("mine.err");
+  Window myWindow = None;
+  ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(mine, dir.Path(), "mine.err", &myWindow));
   EXPECT_EQ(ClaimNames(), (std::set<std::string>{ClaimName(other_.uid, 0), ClaimName(geteuid(), 0)}));
 
   EXPECT_EQ(QuitWithEsc(mine, myWindow), 0) << Stderr("mine.err");
@@ -589,9 +580,8 @@ TEST_F(OneCopyPerUser, AnotherAccountHoldingMyNameNeitherStopsMeNorCountsAsACopy
 
     x11h::TempDirectory dir;
     x11h::Process mine;
-    ASSERT_NO_FATAL_FAILURE(StartGame(mine, dir.Path(), "mine.err"));
-    const Window window = FindGameWindow(mine);
-    ASSERT_NE(window, None) << "my copy did not start; it said: " << Stderr("mine.err");
+    Window window = None;
+    ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(mine, dir.Path(), "mine.err", &window));
 
     // My claim holds on the next number: a second copy of mine is refused.
     x11h::Process second;
@@ -606,9 +596,8 @@ TEST_F(OneCopyPerUser, AnotherAccountHoldingMyNameNeitherStopsMeNorCountsAsACopy
 TEST_F(RealProgram, ARunningCopyRefusesEverySecondCopyHoweverMany) {
   x11h::TempDirectory dir;
   x11h::Process first;
-  ASSERT_NO_FATAL_FAILURE(StartGame(first, dir.Path(), "first.err"));
-  const Window window = FindGameWindow(first);
-  ASSERT_NE(window, None);
+  Window window = None;
+  ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(first, dir.Path(), "first.err", &window));
   for (int attempt = 0; attempt < 16; ++attempt) {
     SCOPED_TRACE("second copy " + std::to_string(attempt));
     x11h::Process second;

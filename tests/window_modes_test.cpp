@@ -93,9 +93,8 @@ Window RootOf(const std::string& displayName) {
 TEST_F(WindowRepaint, AnUncoveredWindowShowsTheLastFrameAgainWhileTheGameStandsStill) {
   x11h::TempDirectory dir;
   x11h::Process game;
-  ASSERT_NO_FATAL_FAILURE(StartGame(game, dir.Path(), "game.err"));
-  const Window window = FindGameWindow(game);
-  ASSERT_NE(window, None);
+  Window window = None;
+  ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(game, dir.Path(), "game.err", &window));
   const std::optional<Image> before = x_->WaitForCapture(window, ShowsTitle, kEffectMs);
   ASSERT_TRUE(before && ShowsTitle(*before));
   const std::optional<x11h::WindowGeometry> geometry = x_->Geometry(window);
@@ -185,9 +184,8 @@ TEST_F(Fullscreen, F11AndAltEnterEachSwitchToTheScreenAtTheLargestWholeFactorAnd
   ASSERT_NO_FATAL_FAILURE(StartWindowManager(manager));
   x11h::TempDirectory dir;
   x11h::Process game;
-  ASSERT_NO_FATAL_FAILURE(StartGame(game, dir.Path(), "game.err"));
-  const Window window = FindGameWindow(game);
-  ASSERT_NE(window, None);
+  Window window = None;
+  ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(game, dir.Path(), "game.err", &window));
   const std::optional<Image> windowed = x_->WaitForCapture(window, ShowsTitle, kEffectMs);
   ASSERT_TRUE(windowed && ShowsTitle(*windowed));
   ASSERT_TRUE(x_->Focus(window));

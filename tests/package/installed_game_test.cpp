@@ -62,9 +62,8 @@ TEST_F(InstalledGameTest, StartsFromAnotherFolderShowsTheTitlePlaysOnSpaceAndQui
   x11h::ProcessOptions options = OptionsFor(elsewhere.Path(), "installed.err");
   options.program = kLauncher;
   x11h::Process game;
-  StartGame(game, options);
-  const Window window = FindGameWindow(game);
-  ASSERT_NE(window, None) << "no window titled VARDOMINE showing the title; stderr:\n" << Stderr("installed.err");
+  Window window = None;
+  ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(game, options, &window));
   EXPECT_EQ(IconSize(server_->DisplayName(), window), std::make_pair(64L, 64L)) << "the window has no 64 x 64 icon";
 
   // Space is held until play shows: the game reads the keys once a frame.

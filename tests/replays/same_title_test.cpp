@@ -47,9 +47,8 @@ TEST_F(RealWindowAndReplay, ShowTheSameTitleScreenPixelForPixel) {
   ASSERT_EQ(expected->height, 240);
 
   x11h::Process game;
-  ASSERT_NO_FATAL_FAILURE(StartGame(game, VARDOMINE_ASSETS, "game.err"));
-  const Window window = FindGameWindow(game);
-  ASSERT_NE(window, None) << Stderr("game.err");
+  Window window = None;
+  ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(game, VARDOMINE_ASSETS, "game.err", &window));
 
   // The window may show a frame or two before the whole title; wait for the match.
   std::string report;

@@ -175,14 +175,14 @@ class WineGame : public realwin::RealWindowTest {
     return last;
   }
 
-  // The window titled VARDOMINE once it shows what shows() looks for; None
-  // when the game ends first or the time is up.
-  Window FindWineWindow(x11h::Process& game, const std::function<bool(const Image&)>& shows = ShowsTitle) {
+  // The window titled VARDOMINE once it shows the title, found among all
+  // that Wine maps; None when the game ends first or the time is up.
+  Window FindGameWindow(x11h::Process& game) override {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWineStartMs);
     do {
       for (Window window : x_->WindowsTitled(kTitle)) {
         const std::optional<Image> shot = CaptureAt(window);
-        if (shot && shows(*shot)) return window;
+        if (shot && ShowsTitle(*shot)) return window;
       }
       if (!game.Running()) return None;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -234,9 +234,8 @@ class WineGame : public realwin::RealWindowTest {
 
 TEST_F(WineGame, WindowIsFoundByTitleWithA640x480ClientAreaAndTheIcon) {
   x11h::Process game;
-  ASSERT_NO_FATAL_FAILURE(StartGame(game, WineOptions(VARDOMINE_ASSETS, "game.err")));
-  const Window window = FindWineWindow(game);
-  ASSERT_NE(window, None) << "no window titled " << kTitle << " shows the title; stderr:\n" << Stderr("game.err");
+  Window window = None;
+  ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(game, WineOptions(VARDOMINE_ASSETS, "game.err"), &window));
   const std::optional<x11h::WindowGeometry> geometry = x_->Geometry(window);
   ASSERT_TRUE(geometry.has_value());
   EXPECT_EQ(geometry->width, 640);
@@ -268,9 +267,8 @@ TEST_F(WineGame, TitleScreenIsTheLinuxBuildsPixelForPixel) {
   ASSERT_EQ(expected->height, 240);
 
   x11h::Process game;
-  ASSERT_NO_FATAL_FAILURE(StartGame(game, WineOptions(VARDOMINE_ASSETS, "game.err")));
-  const Window window = FindWineWindow(game);
-  ASSERT_NE(window, None) << Stderr("game.err");
+  Window window = None;
+  ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(game, WineOptions(VARDOMINE_ASSETS, "game.err"), &window));
   // The window may show a frame or two before the whole title; wait for the match.
   std::string report;
   const std::optional<Image> shot = WaitForCaptureAt(
@@ -289,9 +287,8 @@ TEST_F(WineGame, TitleScreenIsTheLinuxBuildsPixelForPixel) {
 
 TEST_F(WineGame, SpaceStartsPlayWithTheTimeLineAndEscEndsWithStatusZero) {
   x11h::Process game;
-  ASSERT_NO_FATAL_FAILURE(StartGame(game, WineOptions(VARDOMINE_ASSETS, "game.err")));
-  const Window window = FindWineWindow(game);
-  ASSERT_NE(window, None) << Stderr("game.err");
+  Window window = None;
+  ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(game, WineOptions(VARDOMINE_ASSETS, "game.err"), &window));
 
   const std::optional<Image> play =
       HoldKeyUntil(window, XK_space, [](const Image& image) { return ShowsPlay(image) && ShowsBackground(image); });
@@ -307,9 +304,8 @@ TEST_F(WineGame, SpaceStartsPlayWithTheTimeLineAndEscEndsWithStatusZero) {
 TEST_F(WineGame, ASecondCopyEndsAtOnceWithStatus255AndOneLine) {
   x11h::TempDirectory dir;
   x11h::Process first;
-  ASSERT_NO_FATAL_FAILURE(StartGame(first, WineOptions(dir.Path(), "first.err")));
-  const Window window = FindWineWindow(first);
-  ASSERT_NE(window, None) << Stderr("first.err");
+  Window window = None;
+  ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(first, WineOptions(dir.Path(), "first.err"), &window));
 
   // Its stderr goes to a file, so it shows no message box and waits for nobody.
   x11h::Process second;
@@ -329,9 +325,8 @@ TEST_F(WineGame, ASecondCopyEndsAtOnceWithStatus255AndOneLine) {
 TEST_F(WineGame, ASecondCopyWhoseStderrNobodyReadsSaysWhyInAMessageBox) {
   x11h::TempDirectory dir;
   x11h::Process first;
-  ASSERT_NO_FATAL_FAILURE(StartGame(first, WineOptions(dir.Path(), "first.err")));
-  const Window window = FindWineWindow(first);
-  ASSERT_NE(window, None) << Stderr("first.err");
+  Window window = None;
+  ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(first, WineOptions(dir.Path(), "first.err"), &window));
 
   // As a double-click starts it: stderr is no file and no pipe.
   x11h::ProcessOptions options = WineOptions(dir.Path(), "second.err");
@@ -366,9 +361,8 @@ TEST_F(WineGame, WithoutItsDataFilesItStartsPlaysAndQuitsCleanlyNamingEachMissin
   x11h::ProcessOptions options = WineOptions(dir.Path(), "game.err");
   realwin::SetEnvironment(options, "SDL_AUDIODRIVER", "dummy");
   x11h::Process game;
-  ASSERT_NO_FATAL_FAILURE(StartGame(game, options));
-  const Window window = FindWineWindow(game);
-  ASSERT_NE(window, None) << Stderr("game.err");
+  Window window = None;
+  ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(game, options, &window));
   const std::optional<Image> play = HoldKeyUntil(window, XK_space, ShowsPlay);
   ASSERT_TRUE(play.has_value());
   Keep(*play, "play");
@@ -407,9 +401,9 @@ TEST_F(WineGame, TheZipUnpackedInAFreshFolderStartsThereAndQuitsOnEsc) {
                                              "bgm.ptcop", "chara.png", "chara2.png", "vardomine.exe"}));
 
   x11h::Process game;
-  ASSERT_NO_FATAL_FAILURE(StartGame(game, WineOptions(unpacked, "game.err", unpacked + "/vardomine.exe")));
-  const Window window = FindWineWindow(game);
-  ASSERT_NE(window, None) << Stderr("game.err");
+  Window window = None;
+  ASSERT_NO_FATAL_FAILURE(
+      StartGameWithWindow(game, WineOptions(unpacked, "game.err", unpacked + "/vardomine.exe"), &window));
   const std::optional<Image> play = HoldKeyUntil(window, XK_space, ShowsBackground);
   ASSERT_TRUE(play.has_value());
   Keep(*play, "play");

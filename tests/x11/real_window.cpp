@@ -9,7 +9,8 @@
 #include <optional>
 
 #if !defined(VARDOMINE_PROGRAM) || !defined(VARDOMINE_LSAN_SUPPRESSIONS) || !defined(VARDOMINE_PROGRAM_SANITIZED)
-#error "VARDOMINE_PROGRAM must name the vardomine binary, VARDOMINE_LSAN_SUPPRESSIONS its leak suppressions, VARDOMINE_PROGRAM_SANITIZED whether it is sanitized"
+#error \
+    "VARDOMINE_PROGRAM must name the vardomine binary, VARDOMINE_LSAN_SUPPRESSIONS its leak suppressions, VARDOMINE_PROGRAM_SANITIZED whether it is sanitized"
 #endif
 
 namespace realwin {
@@ -59,9 +60,8 @@ x11h::ProcessOptions GameOptions(const std::string& dir, const std::string& stde
   options.setEnvironment = {
       {"SDL_AUDIODRIVER", "dummy"},
       {"LSAN_OPTIONS", lsanBefore + "suppressions=" VARDOMINE_LSAN_SUPPRESSIONS ":print_suppressions=0"}};
-  options.unsetEnvironment = {"DISPLAY",           "SDL_VIDEODRIVER",
-                               "WAYLAND_DISPLAY",   "AUDIODEV",
-                               "SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION"};
+  options.unsetEnvironment = {"DISPLAY",  "SDL_VIDEODRIVER",   "WAYLAND_DISPLAY",
+                              "AUDIODEV", "SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION"};
 #if VARDOMINE_PROGRAM_SANITIZED
   // Mesa's GL driver, which SDL unloads before the leak check, leaves blocks
   // the checker can then neither name nor suppress. Under the checker the game
@@ -127,7 +127,20 @@ void RealWindowTest::StartGame(x11h::Process& game, const std::string& dir, cons
   StartGame(game, OptionsFor(dir, stderrName));
 }
 
-Window RealWindowTest::FindGameWindow(const x11h::Process& game) {
+void RealWindowTest::StartGameWithWindow(x11h::Process& game, const x11h::ProcessOptions& options, Window* window) {
+  *window = None;
+  ASSERT_NO_FATAL_FAILURE(StartGame(game, options));
+  *window = FindGameWindow(game);
+  ASSERT_NE(*window, None) << "no window titled " << kTitle << " shows the title; " << options.stderrPath << " says:\n"
+                           << x11h::ReadFile(options.stderrPath);
+}
+
+void RealWindowTest::StartGameWithWindow(x11h::Process& game, const std::string& dir, const std::string& stderrName,
+                                         Window* window) {
+  StartGameWithWindow(game, OptionsFor(dir, stderrName), window);
+}
+
+Window RealWindowTest::FindGameWindow(x11h::Process& game) {
   return x_->FindWindowShowing(kTitle, game.Pid(), ShowsTitle, kStartMs);
 }
 

@@ -49,7 +49,11 @@ class RealWindowTest : public testing::Test {
   // The game's window once it shows the title: SDL maps a first window and
   // replaces it when the renderer starts, and only the second shows frames.
   // None after kStartMs.
-  Window FindGameWindow(const x11h::Process& game);
+  virtual Window FindGameWindow(x11h::Process& game);
+  // StartGame, then FindGameWindow: a fatal failure that quotes the game's
+  // stderr when no window shows the title.
+  void StartGameWithWindow(x11h::Process& game, const x11h::ProcessOptions& options, Window* window);
+  void StartGameWithWindow(x11h::Process& game, const std::string& dir, const std::string& stderrName, Window* window);
   // Holds Esc until the game ends; its exit status, or -1 if it went on.
   int QuitWithEsc(x11h::Process& game, Window window);
   // What the game started with that stderrName wrote on stderr.
