@@ -182,22 +182,23 @@ build_zlib() {
   make install
 }
 
+# Unpacks a pinned package that builds with CMake, and configures (with the
+# options given), builds and installs it for Windows.
+cmake_package() {
+  local package="$1" source
+  shift
+  source="$(unpack "$package")"
+  cmake -S "$source" -B "$work/$package-build" "${cmake_common[@]}" "$@"
+  cmake --build "$work/$package-build" -j"$jobs"
+  cmake --install "$work/$package-build"
+}
+
 build_libpng() {
-  local source
-  source="$(unpack libpng1.6)"
-  cmake -S "$source" -B "$work/libpng-build" "${cmake_common[@]}" \
-    -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF
-  cmake --build "$work/libpng-build" -j"$jobs"
-  cmake --install "$work/libpng-build"
+  cmake_package libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF
 }
 
 build_sdl2() {
-  local source
-  source="$(unpack libsdl2)"
-  cmake -S "$source" -B "$work/sdl2-build" "${cmake_common[@]}" \
-    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF
-  cmake --build "$work/sdl2-build" -j"$jobs"
-  cmake --install "$work/sdl2-build"
+  cmake_package libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF
   # The game's own main() is the program's entry (mingw-w64 starts a -mwindows
   # program at main too); SDL's main wrapper would rename it to SDL_main.
   sed -i -e 's/ -Dmain=SDL_main//' -e 's/ -lSDL2main//g' "$prefix/lib/pkgconfig/sdl2.pc"
@@ -216,16 +217,12 @@ build_libmodplug() {
 }
 
 build_sdl2_mixer() {
-  local source
-  source="$(unpack libsdl2-mixer)"
-  cmake -S "$source" -B "$work/mixer-build" "${cmake_common[@]}" \
+  cmake_package libsdl2-mixer \
     -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_CMD=OFF \
     -DSDL2MIXER_MOD=ON -DSDL2MIXER_MOD_MODPLUG=ON -DSDL2MIXER_MOD_MODPLUG_SHARED=OFF -DSDL2MIXER_MOD_XMP=OFF \
     -Dmodplug_COMPILE_OPTIONS=-DMODPLUG_STATIC \
     -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF \
     -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVE=OFF
-  cmake --build "$work/mixer-build" -j"$jobs"
-  cmake --install "$work/mixer-build"
   # SDL2_mixer writes a pkg-config file only for a shared build; this one says
   # what the static library needs.
   local upstream
