@@ -279,7 +279,8 @@ TEST(TuneTest, LoopsBackToItsStartWithoutASeam) {
   std::vector<std::int16_t> once = Render(1);
   std::vector<std::int16_t> twice = Render(2);
   ASSERT_GT(once.size(), static_cast<size_t>(kRate) * 2 * 4);
-  // The second pass is the first again: the order list leads back to the start.
+  // Going back to the start replays the first pass exactly, so the seam below is the one a
+  // player hears. (That the mixer does loop the tune is the music layer's test.)
   ASSERT_EQ(twice.size(), 2 * once.size());
   EXPECT_TRUE(std::equal(once.begin(), once.end(), twice.begin() + static_cast<std::ptrdiff_t>(once.size())));
   // The tune ends on a breath, so the player's jump back to the start cuts nothing that sounds.
