@@ -49,6 +49,12 @@ constexpr std::uintmax_t kMaxTuneBytes = 64u << 20;
 // live as long as the tune.
 std::vector<std::uint8_t> g_tuneBytes;
 
+// A new load drops the tune before it, whether or not the new one loads.
+void ForgetTune() {
+  if (g_tune != nullptr) Mix_FreeMusic(g_tune);
+  g_tune = nullptr;
+}
+
 // The decoder plays a cut-off or empty module without a word, so its layout
 // is walked first: every pattern, instrument and sample it declares must lie
 // inside the file. Null when the module can be played, otherwise what is wrong.
@@ -66,10 +72,7 @@ const char* CheckModule(const std::vector<std::uint8_t>& bytes) {
 namespace music {
 
 int LoadTuneBytes(std::vector<std::uint8_t> bytes, const char* name) {
-  if (g_tune != nullptr) {
-    Mix_FreeMusic(g_tune);
-    g_tune = nullptr;
-  }
+  ForgetTune();
   g_tuneBytes = std::move(bytes);
   if (g_tuneBytes.empty()) {
     SayCannotLoad(name, "the file is empty");
@@ -139,10 +142,7 @@ int pxtone_Tune_Load(void* module, const char* typeName, const char* fileName) {
     std::fprintf(stderr, "VARDOMINE: cannot load tune: only files are supported\n");
     return 0;
   }
-  if (g_tune != nullptr) {
-    Mix_FreeMusic(g_tune);
-    g_tune = nullptr;
-  }
+  ForgetTune();
   std::vector<std::uint8_t> bytes;
   std::string wrong;
   if (!data_file::Read(fileName, kMaxTuneBytes, &bytes, &wrong)) {

@@ -178,6 +178,22 @@ INSTANTIATE_TEST_SUITE_P(Music, BadTuneFile,
                                          BadTune{"CutOff", HalfTheTune, ": truncated ("}),
                          [](const testing::TestParamInfo<BadTune>& info) { return std::string(info.param.name); });
 
+// The file that cannot be read and the file that is not music each fail at
+// their own step; either way the tune loaded before is gone.
+TEST(Music, AFailedLoadLeavesNoEarlierTuneToStart) {
+  ASSERT_EQ(ReadyAsTheGameDoes(), 1);
+  for (const BadTune& bad : {BadTune{"Missing", Missing, ""}, BadTune{"NotMusic", Text, ""}}) {
+    SCOPED_TRACE(bad.name);
+    ASSERT_EQ(pxtone_Tune_Load(nullptr, nullptr, kTune.c_str()), 1);
+    const std::string path = bad.make();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(pxtone_Tune_Load(nullptr, nullptr, path.c_str()), 0);
+    EXPECT_EQ(pxtone_Tune_Start(0, 0, 0.6f), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+  }
+}
+
 TEST(Music, NoDeviceIsSaidOnceAndEveryLaterCallIsQuiet) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   testing::internal::CaptureStderr();
