@@ -73,9 +73,9 @@ void StepWalkers(GameState& state);
 // The program in its phases. GameMain is StartGame, the exit test, RunFrame
 // while it says go on, and EndGame; tools and tests drive the same pieces on a
 // GameState of their own.
-int StartGame(
-    GameState& state);  // library settings and start, sound, pictures, a fresh state; -1 when the library cannot start
-bool KeepRunning();     // the exit test: Esc is not held and no quit came (asks both, Esc first)
+// Library settings and start, sound, pictures, a fresh state; -1 when the library cannot start.
+int StartGame(GameState& state);
+bool KeepRunning();               // the exit test: Esc is not held and no quit came (asks both, Esc first)
 bool RunFrame(GameState& state);  // one frame: clear, keys, scene, present, count, pace; then the exit test
 void EndGame();                   // closes the library
 int GameMain();                   // the whole run; returns the exit code (0, or -1 when the library cannot start)

@@ -12,11 +12,11 @@
 
 // Set-up, called by the entry function before InitLibrary.
 int SetLogOutput(int on);  // 0: no log file (the layer never writes one)
-int SetScreenMode(int width, int height, int bits,
-                  int refreshRate);  // logical screen size; rate only matters full screen
+// The logical screen size; the rate only matters full screen.
+int SetScreenMode(int width, int height, int bits, int refreshRate);
 int ChangeWindowMode(int windowed);  // 1: windowed
-int SetWindowScale(double factorX,
-                   double factorY);     // client area = screen x factor, truncated; factorY <= 0 takes factorX
+// Client area = screen x factor, truncated; factorY <= 0 takes factorX.
+int SetWindowScale(double factorX, double factorY);
 int SetWindowTitle(const char* title);  // window caption, UTF-8/ASCII
 
 // Starts the library: opens the fixed-size window centred on the first display
@@ -42,8 +42,8 @@ int DrawImageRect(int x, int y, int srcX, int srcY, int w, int h, int image, int
 
 // Text.
 std::uint32_t MakeColor(int red, int green, int blue);  // 0xFF000000 + r*65536 + g*256 + b
-int DrawTextAt(int x, int y, const char* cp932Text,
-               std::uint32_t color);     // 16-pixel font, weight 600, line top-left at (x, y)
+// The 16-pixel font, weight 600, the line's top left at (x, y).
+int DrawTextAt(int x, int y, const char* cp932Text, std::uint32_t color);
 int DebugPrint(const char* format, ...)  // appends up to 2,048 bytes to the debug text layer
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
@@ -61,4 +61,4 @@ std::int64_t NowMicroseconds();  // monotonic microseconds
 // an idle machine), so a caller that must wake on time sleeps short and reads
 // the clock for the rest; at once for 0 or less.
 int SleepMicroseconds(std::int64_t microseconds);
-int RandomUpTo(int n);           // 0..n: high 32 bits of u*(n+1), u the next MT19937 output
+int RandomUpTo(int n);  // 0..n: high 32 bits of u*(n+1), u the next MT19937 output
