@@ -23,11 +23,13 @@ deb="$(the_deb "$work")"
 export DEBIAN_FRONTEND=noninteractive
 
 # Where the package puts its files; nothing of it may stay after removal.
+# (Bash ignores set -e inside a function called from a test, so these return
+# their failures by hand.)
 package_folders=(/usr/games /usr/lib/games /usr/share/games /usr/share/doc /usr/share/man/man6
   /usr/share/applications /usr/share/metainfo /usr/share/icons/hicolor)
 
 remove_and_check() {
-  apt-get "${apt_lock_wait[@]}" purge -y vardomine
+  purge_vardomine || return 1
   local left
   left="$(find "${package_folders[@]}" -iname '*vardomine*' 2>/dev/null)"
   if [ -n "$left" ]; then
@@ -38,8 +40,11 @@ remove_and_check() {
 }
 
 install_run_remove() {
-  apt-get "${apt_lock_wait[@]}" install -y --no-install-recommends "$deb"
   local status=0
+  apt-get "${apt_lock_wait[@]}" install -y --no-install-recommends "$deb" || {
+    remove_and_check
+    return 1
+  }
   "$@" || status=$?
   remove_and_check || status=1
   return "$status"
@@ -49,12 +54,9 @@ if [ -n "${VARDOMINE_PACKAGE_LAYER:-}" ]; then
   # In the namespace: lay the layer, or tell the caller outside that it cannot be.
   lay_system_layer "$VARDOMINE_PACKAGE_LAYER" || exit 90
   # A copy the machine had is taken out of the layer only.
-  if [ -n "$(installed_vardomine)" ]; then
-    apt-get "${apt_lock_wait[@]}" purge -y vardomine
-  fi
-  status=0
-  install_run_remove "$@" || status=$?
-  exit "$status"
+  purge_vardomine
+  install_run_remove "$@"
+  exit 0
 fi
 
 if unshare --mount true 2>/dev/null; then
@@ -65,19 +67,13 @@ if unshare --mount true 2>/dev/null; then
   [ "$status" -eq 90 ] || exit "$status"
 fi
 
-# No layer here: the machine's own packages, with care.
+# No layer here: the machine's own packages, with care. A copy found
+# installed is never taken for the test's own, even one a killed run left.
 echo "no private layer over the system can be made here: installing for real"
-# Made before installing and removed after removing, so that a copy a killed
-# run left behind is known as the test's own.
-marker="$work/installed-for-real"
-installed="$(installed_vardomine)"
-if [ -n "$installed" ] && [ ! -e "$marker" ]; then
-  echo "skipped: VARDOMINE $installed is installed on this machine, and the test would replace it"
+if [ -n "$(vardomine_state)" ]; then
+  echo "skipped: VARDOMINE is on this machine ($(vardomine_state) $(dpkg-query -W -f='${Version}' vardomine))," \
+    "and the test would remove or replace it"
   exit 77
 fi
-touch "$marker"
-trap 'apt-get "${apt_lock_wait[@]}" purge -y vardomine >/dev/null && rm -f "$marker"' EXIT
-if [ -n "$installed" ]; then
-  apt-get "${apt_lock_wait[@]}" purge -y vardomine
-fi
+trap 'purge_vardomine >/dev/null' EXIT
 install_run_remove "$@"

@@ -36,9 +36,7 @@ if [ -z "${VARDOMINE_KEEPS_LAYER:-}" ]; then
 fi
 
 lay_system_layer "$VARDOMINE_KEEPS_LAYER" || exit 90
-if [ -n "$(installed_vardomine)" ]; then
-  apt-get "${apt_lock_wait[@]}" purge -y vardomine
-fi
+purge_vardomine
 
 # The player's copy: a package named vardomine with one file of its own.
 players="$VARDOMINE_KEEPS_LAYER/players-copy"
@@ -83,13 +81,13 @@ PATH="$no_layers:$PATH" run_installed true || status=$?
 expect_players_copy 2
 
 echo "3. without layers and without a copy, the command failing:"
-apt-get "${apt_lock_wait[@]}" purge -y vardomine >/dev/null
+purge_vardomine >/dev/null
 status=0
 PATH="$no_layers:$PATH" run_installed false || status=$?
 [ "$status" -ne 0 ] && [ "$status" -ne 77 ] ||
   { echo "FAILED (3): installed.sh ended with $status for a failing command" >&2; failures=$((failures + 1)); }
-if [ -n "$(installed_vardomine)" ] || [ -e /usr/games/vardomine ] || [ -e "$work/installed-for-real" ]; then
-  echo "FAILED (3): the package or its marker was left behind" >&2
+if [ -n "$(vardomine_state)" ] || [ -e /usr/games/vardomine ]; then
+  echo "FAILED (3): the package was left behind" >&2
   failures=$((failures + 1))
 fi
 [ "$failures" -eq 0 ]

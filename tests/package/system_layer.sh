@@ -49,6 +49,19 @@ installed_vardomine() {
   dpkg-query -W -f='${Status} ${Version}' vardomine 2>/dev/null | sed -n 's/^install ok installed //p'
 }
 
+# What dpkg knows of vardomine: installed, config-files, half-installed ...;
+# nothing when it has none.
+vardomine_state() {
+  local state
+  state="$(dpkg-query -W -f='${db:Status-Status}' vardomine 2>/dev/null)" || return 0
+  [ "$state" = not-installed ] || echo "$state"
+}
+
+# Purges vardomine if dpkg has any of it (apt fails on a name it does not know).
+purge_vardomine() {
+  [ -z "$(vardomine_state)" ] || apt-get "${apt_lock_wait[@]}" purge -y vardomine
+}
+
 # The one vardomine .deb in FOLDER.
 the_deb() {
   local debs=("$1"/vardomine_*.deb)
