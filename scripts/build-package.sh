@@ -33,9 +33,10 @@ ls -l "$build"/vardomine*.deb "$build"/vardomine*.tar.gz
 # below by name with the reason why.
 #
 # Accepted lintian tags:
-#   executable-in-usr-lib  Debian puts a game's program in /usr/lib/games and
-#                          its command in /usr/games (Policy 11.11); the tag,
-#                          an experimental one, asks for /usr/libexec instead.
+#   executable-in-usr-lib  the package is laid out as Debian's games are: the
+#                          command in /usr/games, the program it starts in
+#                          /usr/lib/games; this experimental tag asks for
+#                          /usr/libexec instead.
 lintian_accepted=executable-in-usr-lib
 debs=("$build"/vardomine_*.deb)
 unpacked="$(mktemp -d)"
@@ -44,14 +45,18 @@ dpkg-deb -x "${debs[0]}" "$unpacked"
 
 echo "desktop-file-validate:"
 # It fails only on errors, and prints its warnings and hints: any word fails here.
-report="$(desktop-file-validate "$unpacked"/usr/share/applications/*.desktop 2>&1)" && [ -z "$report" ] ||
-  { echo "$report"; exit 1; }
+if ! report="$(desktop-file-validate "$unpacked"/usr/share/applications/*.desktop 2>&1)" || [ -n "$report" ]; then
+  echo "$report"
+  exit 1
+fi
 
 echo "appstreamcli validate:"
 # --strict fails on every issue but the pedantic hints, which fail here.
-report="$(appstreamcli validate --no-net --strict --pedantic --explain \
-  "$unpacked"/usr/share/metainfo/*.metainfo.xml 2>&1)" && ! grep -q '^P:' <<<"$report" ||
-  { echo "$report"; exit 1; }
+if ! report="$(appstreamcli validate --no-net --strict --pedantic --explain \
+  "$unpacked"/usr/share/metainfo/*.metainfo.xml 2>&1)" || grep -q '^P:' <<<"$report"; then
+  echo "$report"
+  exit 1
+fi
 echo "$report"
 
 echo "lintian:"

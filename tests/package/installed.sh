@@ -12,11 +12,9 @@
 # Installing needs root; anyone else skips.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=tests/package/system_layer.sh
 source "$here/system_layer.sh"
-if [ "$(id -u)" -ne 0 ]; then
-  echo "skipped: installing the .deb needs root (the CI runs as root)"
-  exit 77
-fi
+skip_unless_root
 work="$(readlink -f "$1")"
 shift
 deb="$(the_deb "$work")"

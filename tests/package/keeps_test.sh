@@ -11,11 +11,9 @@
 #   keeps_test.sh PACKAGE_FOLDER
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=tests/package/system_layer.sh
 source "$here/system_layer.sh"
-if [ "$(id -u)" -ne 0 ]; then
-  echo "skipped: installing packages needs root (the CI runs as root)"
-  exit 77
-fi
+skip_unless_root
 work="$(readlink -f "$1")"
 export DEBIAN_FRONTEND=noninteractive
 
@@ -70,6 +68,7 @@ run_installed() { env -u VARDOMINE_KEEPS_LAYER bash "$here/installed.sh" "$work"
 
 echo "1. with a layer, the player's copy installed:"
 status=0
+# shellcheck disable=SC2016 # the inner shell expands them
 run_installed sh -c 'test "$(dpkg-query -W -f="\${Version}" vardomine)" = "$1"' - "$ours" || status=$?
 [ "$status" -eq 0 ] || { echo "FAILED (1): installed.sh ended with $status" >&2; failures=$((failures + 1)); }
 expect_players_copy 1
@@ -84,8 +83,10 @@ echo "3. without layers and without a copy, the command failing:"
 purge_vardomine >/dev/null
 status=0
 PATH="$no_layers:$PATH" run_installed false || status=$?
-[ "$status" -ne 0 ] && [ "$status" -ne 77 ] ||
-  { echo "FAILED (3): installed.sh ended with $status for a failing command" >&2; failures=$((failures + 1)); }
+if [ "$status" -eq 0 ] || [ "$status" -eq 77 ]; then
+  echo "FAILED (3): installed.sh ended with $status for a failing command" >&2
+  failures=$((failures + 1))
+fi
 if [ -n "$(vardomine_state)" ] || [ -e /usr/games/vardomine ]; then
   echo "FAILED (3): the package was left behind" >&2
   failures=$((failures + 1))

@@ -5,10 +5,9 @@
 #   lock_test.sh PACKAGE_FOLDER
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-if [ "$(id -u)" -ne 0 ]; then
-  echo "skipped: installing the .deb needs root (the CI runs as root)"
-  exit 77
-fi
+# shellcheck source=tests/package/system_layer.sh
+source "$here/system_layer.sh"
+skip_unless_root
 work="$(readlink -f "$1")"
 hold=5
 held="$work/lock-held"

@@ -1,9 +1,18 @@
+# shellcheck shell=bash
 # Sourced by the package tests. A throwaway layer over the system, made inside
 # a private mount namespace (unshare --mount): /usr, /etc and /var are overlaid
 # by a tmpfs, so whatever dpkg does there is gone when the namespace ends, and
 # the machine's own packages are never touched. The dpkg and apt locks stay
 # the machine's own files: a package manager at work outside is waited for,
 # and waits in turn, and the database is never read half written.
+
+# Installing needs root (the CI runs as root); anyone else skips.
+skip_unless_root() {
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "skipped: installing packages needs root (the CI runs as root)"
+    exit 77
+  fi
+}
 
 # The machine's lock files, as paths under /var.
 system_locks=(lib/dpkg/lock-frontend lib/dpkg/lock lib/dpkg/triggers/Lock cache/apt/archives/lock)
