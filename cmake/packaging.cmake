@@ -10,7 +10,9 @@
 # The Windows build packs a zip instead (below): vardomine.exe, its data files,
 # a read-me and the licences, all in one folder that runs wherever it is unpacked.
 set(VARDOMINE_VERSION 0.1.0)
-set(VARDOMINE_APP_ID vardomine CACHE STRING "The desktop entry's and the AppStream file's id")
+# The reverse-DNS id software centres expect: the desktop entry, the AppStream
+# file and the icons are all named by it.
+set(VARDOMINE_APP_ID io.github.vardomine.vardomine)
 # No licence has been chosen for the game yet; whoever chooses one sets it
 # here (an SPDX name, and its text as DEP-5 wants it: every line indented,
 # empty lines as " .").
@@ -80,7 +82,7 @@ set(VARDOMINE_PROGRAM_FROM_LAUNCHER ../${VARDOMINE_PROGRAM_DIR}/vardomine)
 set(packaging_in ${PROJECT_SOURCE_DIR}/packaging/linux)
 set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
 configure_file(${packaging_in}/vardomine.sh ${packaging_out}/vardomine @ONLY)
-configure_file(${packaging_in}/vardomine.desktop ${packaging_out}/${VARDOMINE_APP_ID}.desktop COPYONLY)
+configure_file(${packaging_in}/vardomine.desktop ${packaging_out}/${VARDOMINE_APP_ID}.desktop @ONLY)
 configure_file(${packaging_in}/vardomine.metainfo.xml ${packaging_out}/${VARDOMINE_APP_ID}.metainfo.xml @ONLY)
 configure_file(${packaging_in}/copyright ${packaging_out}/copyright @ONLY)
 # The man page names the data folder as the .deb puts it.
@@ -115,7 +117,7 @@ install(FILES ${packaging_out}/${VARDOMINE_APP_ID}.desktop DESTINATION share/app
 install(FILES ${packaging_out}/${VARDOMINE_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 foreach(size 16 24 32 48 64 128 256)
   install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/vardomine-${size}.png
-    DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME vardomine.png)
+    DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME ${VARDOMINE_APP_ID}.png)
 endforeach()
 install(FILES ${packaging_out}/vardomine.6.gz DESTINATION share/man/man6)
 install(FILES ${packaging_out}/copyright ${packaging_out}/changelog.gz DESTINATION ${VARDOMINE_DOC_DIR})

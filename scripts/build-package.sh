@@ -6,6 +6,7 @@
 #   bash scripts/build-package.sh [--no-deps] [BUILD_FOLDER]
 #
 # --no-deps installs nothing first (the package test, which has what it needs).
+# The .deb is then checked by lintian, desktop-file-validate and appstreamcli.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 install_deps=yes
@@ -26,20 +27,38 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
 cmake --build "$build" -j"$(nproc)" --target package
 ls -l "$build"/vardomine*.deb "$build"/vardomine*.tar.gz
-[ "$install_deps" = yes ] || exit 0
 
-# The checkers: any error fails the build, warnings are shown.
+# The checkers, each on its own verdict: an error or a warning fails the
+# build, and so does anything else a checker prints, unless it is accepted
+# below by name with the reason why.
+#
+# Accepted lintian tags:
+#   executable-in-usr-lib  the package is laid out as Debian's games are: the
+#                          command in /usr/games, the program it starts in
+#                          /usr/lib/games; this experimental tag asks for
+#                          /usr/libexec instead.
+lintian_accepted=executable-in-usr-lib
 debs=("$build"/vardomine_*.deb)
 unpacked="$(mktemp -d)"
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "${debs[0]}" "$unpacked"
+
 echo "desktop-file-validate:"
-desktop-file-validate "$unpacked"/usr/share/applications/*.desktop
-echo "appstreamcli validate:"
-report="$(appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml || true)"
-echo "$report"
-if grep -q '^ *E:' <<<"$report"; then
+# It fails only on errors, and prints its warnings and hints: any word fails here.
+if ! report="$(desktop-file-validate "$unpacked"/usr/share/applications/*.desktop 2>&1)" || [ -n "$report" ]; then
+  echo "$report"
   exit 1
 fi
+
+echo "appstreamcli validate:"
+# --strict fails on every issue but the pedantic hints, which fail here.
+if ! report="$(appstreamcli validate --no-net --strict --pedantic --explain \
+  "$unpacked"/usr/share/metainfo/*.metainfo.xml 2>&1)" || grep -q '^P:' <<<"$report"; then
+  echo "$report"
+  exit 1
+fi
+echo "$report"
+
 echo "lintian:"
-lintian --fail-on error --info --display-experimental "${debs[0]}"
+lintian --fail-on error,warning,info,pedantic,experimental --pedantic --info --display-experimental \
+  --suppress-tags "$lintian_accepted" "${debs[0]}"

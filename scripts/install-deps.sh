@@ -28,6 +28,7 @@ test_packages=(
   openbox                        # a window manager that carries out fullscreen, for the real-window tests
   clang libclang-rt-14-dev       # the fuzz targets (libFuzzer)
   dpkg-dev file                  # the package test builds the .deb (dpkg-buildflags, dpkg-shlibdeps)
+  lintian desktop-file-utils appstream  # and checks it
 )
 
 # The benchmarks and what bench/run_all.sh measures with.

@@ -177,6 +177,31 @@ TEST_F(AssetsTest, LookingUpMovesTheHeadAwayFromTheStandingPose) {
   EXPECT_GT(changed, 20);
 }
 
+// Facing left the look-up cell is drawn mirrored and must still look at the
+// moon, so the face is turned straight up: the figure's highest point under
+// its outline is the skin of the face, not the hat as when standing.
+TEST_F(AssetsTest, LookingUpTurnsTheFaceStraightToTheSky) {
+  Picture p = Load("chara.png");
+  ASSERT_GE(p.height, 96);
+  const std::uint8_t outline[3] = {0x1a, 0x15, 0x26}, skin[3] = {0xf8, 0xd6, 0xb8};
+  struct Case {
+    Cell cell;
+    bool skinOnTop;
+  };
+  for (const Case& c : {Case{{0, 48}, false}, Case{{32, 48}, true}}) {
+    const std::uint8_t* highest = nullptr;
+    for (int y = 0; y < kCellH && highest == nullptr; ++y)
+      for (int x = 0; x < kCellW && highest == nullptr; ++x) {
+        const std::uint8_t* pixel = p.At(c.cell.x + x, c.cell.y + y);
+        if (pixel[3] != 0 && std::memcmp(pixel, outline, 3) != 0) highest = pixel;
+      }
+    ASSERT_NE(highest, nullptr) << "cell " << c.cell.x << "," << c.cell.y << " is empty";
+    EXPECT_EQ(std::memcmp(highest, skin, 3) == 0, c.skinOnTop)
+        << "cell " << c.cell.x << "," << c.cell.y << ": the highest colour is " << int(highest[0]) << ","
+        << int(highest[1]) << "," << int(highest[2]);
+  }
+}
+
 TEST_F(AssetsTest, BackgroundIsAnOpaqueNightWithAMoonAndACalmTimeCorner) {
   Picture p = Load("back.png");
   ASSERT_EQ(p.width, 320);

@@ -1,14 +1,18 @@
 // The game as the .deb installs it: started as `vardomine` from a folder that
 // holds none of its files, it must find its pictures and tune through the
-// launcher, show the title, play on Space and end cleanly on Esc. The package
-// is built and installed by the fixture before this runs, and removed after.
+// launcher, show the title, play on Space and end cleanly on Esc; and the menu
+// entry, its icons and the AppStream file are all named by the one id that
+// software centres look them up by. installed.sh installs the package before
+// this runs, and removes it after.
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "x11/real_window.h"
@@ -19,6 +23,14 @@ using realwin::kEffectMs;
 using x11h::Image;
 
 constexpr const char* kLauncher = "/usr/games/vardomine";
+const std::string kAppId = VARDOMINE_APP_ID;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 // The middle of the scene's moon, at screen (236, 60): it is lit only once
 // play draws the background; the title is text on black.
@@ -51,11 +63,24 @@ std::pair<long, long> IconSize(const std::string& displayName, Window window) {
 class InstalledGameTest : public realwin::RealWindowTest {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "skipped: the package is installed only when the tests run as root";
-    if (access(kLauncher, X_OK) != 0) GTEST_SKIP() << "skipped: " << kLauncher << " is not installed";
+    ASSERT_EQ(access(kLauncher, X_OK), 0) << kLauncher << " is not installed: run this through installed.sh";
     RealWindowTest::SetUp();
   }
 };
+
+TEST(InstalledPackage, TheMenuEntryItsIconsAndItsAppStreamFileAreNamedByTheOneId) {
+  const std::string desktop = ReadFile("/usr/share/applications/" + kAppId + ".desktop");
+  EXPECT_NE(desktop.find("\nIcon=" + kAppId + "\n"), std::string::npos) << desktop;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    const std::string icon = "/usr/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
+                             "/apps/" + kAppId + ".png";
+    EXPECT_EQ(access(icon.c_str(), R_OK), 0) << icon;
+  }
+  const std::string metainfo = ReadFile("/usr/share/metainfo/" + kAppId + ".metainfo.xml");
+  EXPECT_NE(metainfo.find("<id>" + kAppId + "</id>"), std::string::npos) << metainfo;
+  EXPECT_NE(metainfo.find(">" + kAppId + ".desktop</launchable>"), std::string::npos) << metainfo;
+  EXPECT_NE(metainfo.find("<icon type=\"stock\">" + kAppId + "</icon>"), std::string::npos) << metainfo;
+}
 
 TEST_F(InstalledGameTest, StartsFromAnotherFolderShowsTheTitlePlaysOnSpaceAndQuitsOnEsc) {
   x11h::TempDirectory elsewhere;  // empty: nothing of the game is here
