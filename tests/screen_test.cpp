@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/font.h"
+#include "platform/shared/font.h"
 #include "platform/platform.h"
 #include "tests/test_support.h"
 

@@ -291,4 +291,49 @@ TEST_F(SdlInput, ARepeatOfAKeyIsNoNewPress) {
   EXPECT_EQ(IsKeyDown(kZ), 0);
 }
 
+// ---- Fullscreen --------------------------------------------------------------
+
+bool IsFullscreen() {
+  return (SDL_GetWindowFlags(static_cast<SDL_Window*>(GetWindowHandle())) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+// A press of the key as SDL makes it; repeat 1 for what a held key goes on sending.
+void PushKeyDown(SDL_Keycode key, Uint16 modifiers, Uint8 repeat) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.repeat = repeat;
+  event.key.keysym.sym = key;
+  event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+  event.key.keysym.mod = modifiers;
+  SDL_PushEvent(&event);
+}
+
+TEST_F(SdlInput, F11AndAltEnterSwitchFullscreenOnTheirPressAndNotOnTheirRepeats) {
+  struct Press {
+    const char* name;
+    SDL_Keycode key;
+    Uint16 modifiers;
+  };
+  const Press presses[] = {{"F11", SDLK_F11, KMOD_NONE}, {"Alt+Enter", SDLK_RETURN, KMOD_LALT}};
+  for (const Press& p : presses) {
+    SCOPED_TRACE(p.name);
+    ASSERT_FALSE(IsFullscreen());
+    PushKeyDown(p.key, p.modifiers, 0);
+    EXPECT_EQ(PumpMessages(), 0);
+    EXPECT_TRUE(IsFullscreen()) << "the press";
+    // Held on: a repeat leaves the screen as it is.
+    PushKeyDown(p.key, p.modifiers, 1);
+    EXPECT_EQ(PumpMessages(), 0);
+    EXPECT_TRUE(IsFullscreen()) << "a repeat";
+    PushKeyDown(p.key, p.modifiers, 0);
+    EXPECT_EQ(PumpMessages(), 0);
+    EXPECT_FALSE(IsFullscreen()) << "the next press";
+  }
+  // Enter alone is a key of the game's, no switch.
+  PushKeyDown(SDLK_RETURN, KMOD_NONE, 0);
+  EXPECT_EQ(PumpMessages(), 0);
+  EXPECT_FALSE(IsFullscreen());
+}
+
 }  // namespace

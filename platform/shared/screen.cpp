@@ -1,6 +1,6 @@
 // The 320x240 screen kept in memory: every pixel is exact and testable without
 // a display, and a back end only has to show the buffer.
-#include "platform/screen.h"
+#include "platform/shared/screen.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -127,7 +127,6 @@ void Trace(const char* format, ...) {
 }  // namespace screen
 
 int ClearScreen() {
-  WaitWhileInactive();
   screen::Trace("ClearScreen()");
   // One row filled, the others copied from it: memcpy is vectorised, a fill loop at -O2 is not.
   std::uint32_t* pixels = g_pixels.data();
@@ -138,7 +137,6 @@ int ClearScreen() {
 }
 
 int DrawImageRect(int x, int y, int srcX, int srcY, int w, int h, int image, int transparent, int mirror) {
-  WaitWhileInactive();
   screen::Trace("DrawImageRect(%d,%d,%d,%d,%d,%d,%d,%d,%d)", x, y, srcX, srcY, w, h, image, transparent, mirror);
   const screen::Image* picture = screen::FindImage(image);
   if (picture == nullptr || w <= 0 || h <= 0) return -1;

@@ -1,5 +1,5 @@
-// Pictures: PNG only, decoded by libpng's simplified reader into 0xAARRGGBB
-// pixels. libpng keeps its own limits and its own error text per picture, so
+// Pictures: PNG only, decoded by libpng's simplified reader straight into
+// 0xAARRGGBB pixels. libpng keeps its own limits and its own error text per picture, so
 // nothing here reaches outside the one decode.
 #include <png.h>
 
@@ -12,7 +12,7 @@
 
 #include "platform/data_file.h"
 #include "platform/platform.h"
-#include "platform/screen.h"
+#include "platform/shared/screen.h"
 
 namespace {
 
@@ -67,7 +67,10 @@ int DecodeImage(const void* bytes, std::size_t size, const char* name) {
   // A 16-bit picture without gamma information means the same as its 8-bit
   // form; libpng would otherwise take it as linear light and brighten it.
   png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-  png.format = PNG_FORMAT_RGBA;
+  // Bytes B, G, R, A: on a little-endian machine each pixel reads as 0xAARRGGBB.
+  // libpng makes a picture without alpha fully opaque.
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "BGRA bytes are 0xAARRGGBB only on a little-endian machine");
+  png.format = PNG_FORMAT_BGRA;
 
   screen::Image image;
   image.width = static_cast<int>(png.width);
@@ -78,14 +81,6 @@ int DecodeImage(const void* bytes, std::size_t size, const char* name) {
     ReportLoadFailure(name, DecodeFailure(png));
     png_image_free(&png);
     return -1;
-  }
-  // Bytes R, G, B, A into 0xAARRGGBB. libpng makes a picture without alpha
-  // fully opaque.
-  for (std::uint32_t& pixel : image.pixels) {
-    std::uint8_t rgba[4];
-    std::memcpy(rgba, &pixel, sizeof rgba);
-    pixel = static_cast<std::uint32_t>(rgba[3]) << 24 | static_cast<std::uint32_t>(rgba[0]) << 16 |
-            static_cast<std::uint32_t>(rgba[1]) << 8 | rgba[2];
   }
   return screen::AddImage(std::move(image));
 }
