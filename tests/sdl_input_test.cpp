@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/platform.h"
@@ -334,6 +337,42 @@ TEST_F(SdlInput, F11AndAltEnterSwitchFullscreenOnTheirPressAndNotOnTheirRepeats)
   PushKeyDown(SDLK_RETURN, KMOD_NONE, 0);
   EXPECT_EQ(PumpMessages(), 0);
   EXPECT_FALSE(IsFullscreen());
+}
+
+// ---- Standing still ----------------------------------------------------------
+
+void PushWindowEvent(Uint8 what) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = what;
+  event.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(GetWindowHandle()));
+  SDL_PushEvent(&event);
+}
+
+// The window leaves the player, and comes back a moment later from another
+// thread: PumpMessages, the end of the frame, returns only after it is back.
+TEST_F(SdlInput, PumpMessagesReturnsOnlyOnceTheWindowIsActiveAgain) {
+  struct Case {
+    const char* name;
+    Uint8 leaves;
+    Uint8 comesBack;
+  };
+  const Case cases[] = {{"focus lost", SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED},
+                        {"minimised", SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PushWindowEvent(c.leaves);
+    std::atomic<bool> back{false};
+    std::thread player([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      back = true;
+      PushWindowEvent(c.comesBack);
+    });
+    EXPECT_EQ(PumpMessages(), 0);
+    EXPECT_TRUE(back) << "PumpMessages returned while the window was inactive";
+    player.join();
+    EXPECT_EQ(PumpMessages(), 0) << "active again, it waits no more";
+  }
 }
 
 }  // namespace
