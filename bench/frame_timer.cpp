@@ -33,8 +33,8 @@
 
 #include "game/game_state.h"
 #include "platform/platform.h"
-#include "platform/shared/screen.h"
 #include "platform/sdl/tool_hooks.h"
+#include "platform/shared/screen.h"
 
 namespace {
 

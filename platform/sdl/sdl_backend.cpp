@@ -110,7 +110,8 @@ int g_keyOfScancode[SDL_NUM_SCANCODES] = {};
 // tap latch, so one that is released before the next read still counts.
 int SDLCALL WatchPresses(void*, SDL_Event* event) {
   // A repeat is a key still held; the state already says so.
-  if (event->type == SDL_KEYDOWN && event->key.repeat == 0) tap_latch::Mark(g_keyOfScancode[event->key.keysym.scancode]);
+  if (event->type == SDL_KEYDOWN && event->key.repeat == 0)
+    tap_latch::Mark(g_keyOfScancode[event->key.keysym.scancode]);
   pads::WatchPress(*event);
   return 0;
 }

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/shared/font.h"
 #include "platform/platform.h"
+#include "platform/shared/font.h"
 #include "platform/shared/screen.h"
 
 namespace {
