@@ -1,6 +1,7 @@
 // Pictures: PNG only, decoded by libpng's simplified reader straight into
-// 0xAARRGGBB pixels. libpng keeps its own limits and its own error text per picture, so
-// nothing here reaches outside the one decode.
+// 0xAARRGGBB pixels and added to the screen's picture table. libpng keeps its
+// own limits and its own error text per picture, so nothing here reaches
+// outside the one decode.
 #include <png.h>
 
 #include <cstdint>
@@ -15,8 +16,6 @@
 #include "platform/shared/screen.h"
 
 namespace {
-
-std::vector<screen::Image> g_images;
 
 void ReportLoadFailure(const char* path, const std::string& reason) {
   std::fprintf(stderr, "VARDOMINE: cannot load picture %s: %s\n", path, reason.c_str());
@@ -88,31 +87,6 @@ int DecodeImage(const void* bytes, std::size_t size, const char* name) {
 }  // namespace
 
 namespace screen {
-
-void SurveyImage(Image& image) {
-  image.allOpaque = true;
-  image.anyBlack = false;
-  image.alphaOnOff = true;
-  for (const std::uint32_t pixel : image.pixels) {
-    const std::uint32_t alpha = pixel >> 24;
-    image.allOpaque = image.allOpaque && alpha == 255;
-    image.anyBlack = image.anyBlack || (pixel & 0x00FFFFFFu) == 0;
-    image.alphaOnOff = image.alphaOnOff && (alpha == 0 || alpha == 255);
-  }
-}
-
-int AddImage(Image image) {
-  SurveyImage(image);
-  g_images.push_back(std::move(image));
-  return static_cast<int>(g_images.size()) - 1;
-}
-
-const Image* FindImage(int handle) {
-  if (handle < 0 || static_cast<std::size_t>(handle) >= g_images.size()) return nullptr;
-  return &g_images[static_cast<std::size_t>(handle)];
-}
-
-void ForgetImages() { g_images.clear(); }
 
 int LoadImageBytes(const void* bytes, std::size_t size, const char* name) {
   if (bytes == nullptr || size == 0) {
