@@ -17,8 +17,11 @@
 // once; then each frame, RunFrame calls DebugClear, ClearScreen, ReadKeyboard,
 // the scene's drawing and keys (RunScene), PresentFrame, the pacing wait
 // (NowMicroseconds, SleepMicroseconds) and the exit test (IsKeyDown(Esc), then
-// PumpMessages); EndGame calls EndLibrary. GameMain is that loop for a back
-// end that may block.
+// PumpMessages); EndGame calls EndLibrary. GameMain (the program's main) is
+// that loop for a back end that may block. A back end whose host calls its
+// frames brings its own main instead: StartGame and KeepRunning once, then
+// RunFrame from the host's frame callback while the window is active, and
+// EndGame once either says stop.
 //
 // Standing still. While the window is inactive or minimised the game stands
 // still: no frame runs. A back end that may block does it in one place,
