@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "game/game_state.h"  // the frame period and the sleep margin, the game's own
-#include "platform/precise_sleep.h"
+#include "platform/system/precise_sleep.h"
 
 namespace {
 

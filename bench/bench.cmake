@@ -28,14 +28,20 @@ else()
 endif()
 
 # The real game's start, frames and end on a state of its own, with a
-# stopwatch on the present and a stop after N frames.
+# stopwatch on the present and a stop after N frames. It links the tools'
+# build of the SDL back end: the same sources with the hooks of
+# platform/sdl/tool_hooks.h, which the game's own build leaves out.
+add_library(vardomine_sdl_tools STATIC ${VARDOMINE_SDL_SOURCES})
+target_include_directories(vardomine_sdl_tools PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_definitions(vardomine_sdl_tools PUBLIC VARDOMINE_TOOL_HOOKS)
+target_link_libraries(vardomine_sdl_tools PUBLIC vardomine_shared PkgConfig::SDL2_GAME)
 add_executable(frame_timer bench/frame_timer.cpp)
-target_link_libraries(frame_timer PRIVATE vardomine_game vardomine_sdl)
+target_link_libraries(frame_timer PRIVATE vardomine_game vardomine_sdl_tools)
 set_target_properties(frame_timer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VARDOMINE_BENCH_DIR})
 
 # The game's header only for the frame period and the margin, and the game's
 # sleep; nothing else of the game is linked.
-add_executable(bare_loop bench/bare_loop.cpp platform/precise_sleep_${VARDOMINE_SYSTEM}.cpp)
+add_executable(bare_loop bench/bare_loop.cpp platform/system/precise_sleep_${VARDOMINE_SYSTEM}.cpp)
 target_include_directories(bare_loop PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(bare_loop PRIVATE PkgConfig::VARDOMINE_BARE_SDL2)
 set_target_properties(bare_loop PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VARDOMINE_BENCH_DIR})

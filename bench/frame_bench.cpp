@@ -19,7 +19,7 @@
 
 #include "bench/play_frame.h"
 #include "platform/platform.h"
-#include "platform/screen.h"
+#include "platform/shared/screen.h"
 
 namespace {
 

@@ -1,15 +1,18 @@
 // The real game (StartGame, RunFrame and EndGame on a GameState of ours, the
 // SDL2 back end, the music layer) under a stopwatch. The back end's watch on
-// PresentFrame stamps each present, and its held keys steer play
-// (platform/sdl_backend.h); the frames themselves are the shipped program's.
+// PresentFrame stamps each present, and its held keys steer play (the hooks of
+// the tools' build, platform/sdl/tool_hooks.h); the frames themselves are the
+// shipped program's.
 //
 //   frame_timer --frames N [--play WALKERS] [--no-music] [--phases] [--busy] [--out FILE]
 //
 // Stops the game after N presented frames. --play starts play at once (Space
 // held on the title, the music starts as usual) and keeps WALKERS walkers on
 // the ground with the player walking; touches are undone so play goes on.
-// Without it the game runs as it starts, on the title. --no-music halts the
-// tune the moment it starts (to see what the music costs). --phases writes on
+// Without it the game runs as it starts, on the title. --no-music leaves the
+// tune out (to see what the music costs): once the pictures are loaded the
+// game goes on in an empty folder, so the load as play begins finds no tune,
+// says so on standard error, and nothing plays. --phases writes on
 // standard error how long each step of the start-up took. --busy makes the
 // pacing read the clock for its whole wait, as it did before it slept. On
 // standard output it prints the CLOCK_MONOTONIC time of the first presented
@@ -17,8 +20,8 @@
 // PresentFrame returned, in ns, and the game's own pacing stamp
 // (GameState::frameStamp) as the frame began, in us.
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -30,9 +33,8 @@
 
 #include "game/game_state.h"
 #include "platform/platform.h"
-#include "platform/screen.h"
-#include "platform/sdl_backend.h"
-#include "platform/single_instance.h"
+#include "platform/sdl/tool_hooks.h"
+#include "platform/shared/screen.h"
 
 namespace {
 
@@ -167,9 +169,11 @@ int main(int argc, char** argv) {
   g_stamps.presentExit.reserve(frames + 2);
   g_stamps.frameStamp.reserve(frames + 2);
 
-  // A claim of our own first, so a game running on another display neither
-  // stops this one nor is stopped by it: the game's own claim then finds it held.
-  ClaimSingleInstance("VARDOMINE frame_timer");
+  // A claim of our own, so a game running on another display neither stops
+  // this one nor is stopped by it.
+  sdl::ClaimUnder("VARDOMINE frame_timer");
+  FILE* file = nullptr;
+  if (out != nullptr && (file = std::fopen(out, "w")) == nullptr) return 3;
 
   GameState state;
   if (g_phases) screen::SetTrace(NoteLoad);
@@ -184,9 +188,11 @@ int main(int argc, char** argv) {
     Phase(g_loads[i].path.c_str(), g_loads[i].began, i + 1 < g_loads.size() ? g_loads[i + 1].began : startEnded);
   }
 
+  char emptyFolder[] = "/tmp/frame_timer.XXXXXX";
+  if (!music && (mkdtemp(emptyFolder) == nullptr || chdir(emptyFolder) != 0)) return 3;
+
   sdl::SetPresentWatch(PresentEntered, PresentLeft);
   if (steering.walkers > 0) sdl::HoldKeys(steering.keys);
-  bool halted = false;
   // As GameMain runs it: the exit test once, then frames while it says go on.
   bool running = KeepRunning();
   while (running && static_cast<int>(g_stamps.presentExit.size()) < frames) {
@@ -198,18 +204,13 @@ int main(int argc, char** argv) {
       Phase("first frame", g_stamps.loopStart[0], g_stamps.presentEnter[0]);
       Phase("first present", g_stamps.presentEnter[0], g_stamps.presentExit[0]);
     }
-    if (!music && !halted && state.scene != Title) {
-      Mix_HaltMusic();
-      halted = true;
-    }
   }
   sdl::SetPresentWatch(nullptr, nullptr);
   sdl::HoldKeys(nullptr);
   EndGame();
+  if (!music) rmdir(emptyFolder);
 
-  if (out != nullptr) {
-    FILE* file = std::fopen(out, "w");
-    if (file == nullptr) return 3;
+  if (file != nullptr) {
     std::fprintf(file, "# %s frames=%d walkers=%d renderer=%s\n", music ? "game" : "game-no-music", frames,
                  steering.walkers, g_renderer.c_str());
     std::fprintf(file, "loop_start_ns,present_enter_ns,present_exit_ns,frame_stamp_us\n");

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <limits>
 
-#include "platform/fake_platform.h"
+#include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
-#include "platform/screen.h"
+#include "platform/shared/screen.h"
 
 namespace {
 

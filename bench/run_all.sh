@@ -2,7 +2,7 @@
 # Reproduces every figure of docs/performance.md.
 #
 #   bash bench/run_all.sh                 frame, callgrind, whole, startup and pacing
-#   bash bench/run_all.sh all             those, then cpu, music, renderers and fix
+#   bash bench/run_all.sh all             those, then cpu, music and renderers
 #   bash bench/run_all.sh frame           the game's work per play frame (Google Benchmark)
 #   bash bench/run_all.sh callgrind       instructions per play frame (callgrind, exact)
 #   bash bench/run_all.sh whole           whole frame in the real SDL2 back end vs the bare loop
@@ -12,8 +12,6 @@
 #   bash bench/run_all.sh cpu             CPU time per second and cadence, sleeping wait against busy, game and bare loop
 #   bash bench/run_all.sh music           the game in play with and without its tune (what the mixer thread costs)
 #   bash bench/run_all.sh renderers       the bare loop on each SDL2 renderer (where present time goes)
-#   bash bench/run_all.sh fix             the frame figures before the software-screen fix (built from
-#                                         the commit before it) and now, in turn
 #
 # Builds into build-bench/ (BENCH_BUILD overrides), writes raw stamps and
 # summaries to build-bench/bench-results/. Runs its own Xvfb. Before each timed
@@ -206,58 +204,6 @@ figure_renderers() {
   python3 "$ROOT/bench/summarise.py" frames "${files[@]}" | tee "$OUT/renderers-summary.txt"
 }
 
-# The software screen before and after its fix (ed5ea98: each blit row picks its
-# pixel rule once; the clear copies one row), measured the same way in turn:
-# the platform as it was, under today's game (its RunFrame) and benchmarks.
-FIX_COMMIT=ed5ea98
-figure_fix() {
-  local src=$BUILD/before-fix/src build=$BUILD/before-fix/build
-  rm -rf "$src" && mkdir -p "$src"
-  git -C "$ROOT" archive "$FIX_COMMIT~1" | tar -x -C "$src"
-  mkdir -p "$src/bench" && cp "$ROOT"/bench/*.cpp "$ROOT"/bench/*.h "$ROOT"/bench/bench.cmake "$src/bench/"
-  cp "$ROOT"/game/*.cpp "$ROOT"/game/*.h "$src/game/"
-  cmake -S "$src" -B "$build" -DVARDOMINE_ASSET_TOOLS=OFF -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$build" -j2 --target frame_bench >/dev/null
-  for walkers in 1 8; do
-    echo "before: $("$build/bench/frame_bench" --count-frames 300 "$walkers")"
-    echo "after:  $("$BIN/frame_bench" --count-frames 300 "$walkers")"
-  done | tee "$OUT/fix-same-pixels.txt"
-  : >"$OUT/fix-callgrind.txt"
-  for side in before after; do
-    local bin=$BIN/frame_bench
-    [ "$side" = before ] && bin=$build/bench/frame_bench
-    for walkers in 1 8; do
-      valgrind --tool=callgrind --callgrind-out-file="$OUT/fix-callgrind.$side.$walkers.out" \
-        --toggle-collect='*CountedFrame*' "$bin" --count-frames 200 "$walkers" >/dev/null 2>&1
-      local total
-      total=$(grep -m1 '^summary:' "$OUT/fix-callgrind.$side.$walkers.out" | awk '{print $2}')
-      echo "$side, walkers $walkers: $((total / 200)) instructions per play frame" | tee -a "$OUT/fix-callgrind.txt"
-    done
-  done
-  wait_quiet fix
-  # Before and after in turn, one benchmark at a time, so both see the same machine.
-  local before=() after=() i=0
-  for name in PlayFrame/walkers/1 PlayFrame/walkers/8 Part/ClearScreen Part/Background Part/Sprite/mirror/0 \
-    Part/Sprite/mirror/1 Part/TimeLineAndDebugLayer; do
-    i=$((i + 1))
-    for side in before after; do
-      local bin=$BIN/frame_bench
-      [ "$side" = before ] && bin=$build/bench/frame_bench
-      "$bin" --benchmark_filter="^$name\$" --benchmark_repetitions=10 --benchmark_min_time=0.2 \
-        --benchmark_report_aggregates_only=true --benchmark_out="$OUT/fix-$side-$i.json" \
-        --benchmark_out_format=json >/dev/null
-    done
-    before+=("$OUT/fix-before-$i.json")
-    after+=("$OUT/fix-after-$i.json")
-  done
-  {
-    echo "before:"
-    python3 "$ROOT/bench/summarise.py" gbench "${before[@]}"
-    echo "after:"
-    python3 "$ROOT/bench/summarise.py" gbench "${after[@]}"
-  } | tee "$OUT/fix-summary.txt"
-}
-
 # Each program on its own with the sleeping wait and the busy one, in turn (bench/cpu_cadence.py).
 figure_cpu() {
   start_xvfb
@@ -275,8 +221,8 @@ main() {
   [ ${#figures[@]} -eq 0 ] && figures=(frame callgrind whole startup pacing)
   for figure in "${figures[@]}"; do
     case $figure in
-      frame | callgrind | whole | startup | pacing | cpu | music | renderers | fix) "figure_$figure" ;;
-      all) for f in frame callgrind whole startup pacing cpu music renderers fix; do "figure_$f"; done ;;
+      frame | callgrind | whole | startup | pacing | cpu | music | renderers) "figure_$figure" ;;
+      all) for f in frame callgrind whole startup pacing cpu music renderers; do "figure_$f"; done ;;
       *) echo "unknown figure: $figure" >&2; exit 2 ;;
     esac
   done

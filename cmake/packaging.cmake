@@ -29,7 +29,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(VARDOMINE_VERSION_MAJOR ${CMAKE_MATCH_1})
   set(VARDOMINE_VERSION_MINOR ${CMAKE_MATCH_2})
   set(VARDOMINE_VERSION_PATCH ${CMAKE_MATCH_3})
-  configure_file(${PROJECT_SOURCE_DIR}/platform/windows/vardomine.rc.in ${packaging_out}/vardomine.rc @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/vardomine.rc.in ${packaging_out}/vardomine.rc @ONLY)
   target_sources(vardomine PRIVATE ${packaging_out}/vardomine.rc)
   set_property(SOURCE ${packaging_out}/vardomine.rc APPEND PROPERTY OBJECT_DEPENDS
     ${PROJECT_SOURCE_DIR}/assets/icons/vardomine.ico)
@@ -39,7 +39,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
     @ONLY NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/linux/copyright ${packaging_out}/COPYRIGHT.txt
     @ONLY NEWLINE_STYLE CRLF)
-  configure_file(${PROJECT_SOURCE_DIR}/platform/FONT-LICENSE.md ${packaging_out}/FONT-LICENSE.txt
+  configure_file(${PROJECT_SOURCE_DIR}/platform/shared/FONT-LICENSE.md ${packaging_out}/FONT-LICENSE.txt
     @ONLY NEWLINE_STYLE CRLF)
 
   # Everything in the zip's one folder: the game reads its data from the

@@ -5,7 +5,7 @@
 # library is looked for; cmake/mingw-w64-x86_64.cmake says where the libraries are.
 
 set(CMAKE_WIN32_EXECUTABLE ON)  # -mwindows: WinMain start-up, no console window
-# The icon and version resource (platform/windows/vardomine.rc.in), through windres.
+# The icon and version resource (packaging/windows/vardomine.rc.in), through windres.
 enable_language(RC)
 add_link_options(-static -static-libgcc -static-libstdc++)
 # A release program goes out without its symbol table (half of its size).

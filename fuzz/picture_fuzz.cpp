@@ -5,11 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/screen.h"
-
-// LoadImageFile writes its call down through the software screen, which is
-// not linked here; nothing here records calls.
-void screen::Trace(const char*, ...) {}
+#include "platform/shared/screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const int handle = screen::LoadImageBytes(data, size, "fuzz input");

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "music/pxtone.h"
-#include "platform/fake_platform.h"
+#include "platform/fake/fake_platform.h"
 
 namespace {
 std::string Format(const char* format, double a = 0, double b = 0, double c = 0) {

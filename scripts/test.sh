@@ -13,8 +13,9 @@ jobs="$(nproc)"
 long_runs='soak|fuzz-long'
 # A build that finds no tests has failed, not passed.
 run_tests() { ctest --test-dir "$1" --no-tests=error --output-on-failure "${@:2}"; }
-# Given each time, so that nothing cached in a build folder turns tests off.
-everything=(-DBUILD_TESTING=ON -DVARDOMINE_TOOLS=ON -DVARDOMINE_BENCHMARKS=ON)
+# Given each time, so that nothing cached in a build folder turns tests off,
+# nor leaves the Windows tests on in a Linux stage.
+everything=(-DBUILD_TESTING=ON -DVARDOMINE_TOOLS=ON -DVARDOMINE_BENCHMARKS=ON -DVARDOMINE_WINDOWS_BUILD=)
 
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${everything[@]}" -DVARDOMINE_SANITIZE=OFF
 cmake --build "$root/build" -j"$jobs"
@@ -30,9 +31,12 @@ cmake --build "$root/build-fuzz" -j"$jobs"
 run_tests "$root/build-fuzz" -LE "$long_runs"
 
 # The Windows program and its zip, cross-built against libraries cached outside
-# the clone (built cold the first time), then played under Wine in Xvfb.
-"$root/scripts/install-deps.sh" windows
+# the clone (built cold the first time; build-windows.sh installs the windows
+# group), then played under Wine in Xvfb by the plain build's windows tests.
+# build/ names the Windows build only for this stage, and is put back after.
 bash "$root/scripts/build-windows.sh" "$root/build-windows"
-cmake -S "$root" -B "$root/build" -DVARDOMINE_WINDOWS_BUILD="$root/build-windows"
-cmake --build "$root/build" -j"$jobs" --target windows_game_tests
-run_tests "$root/build" -L windows
+cmake -S "$root" -B "$root/build" -DVARDOMINE_WINDOWS_BUILD="$root/build-windows" >/dev/null
+status=0
+cmake --build "$root/build" -j"$jobs" --target windows_game_tests && run_tests "$root/build" -L windows || status=$?
+cmake -S "$root" -B "$root/build" -DVARDOMINE_WINDOWS_BUILD= >/dev/null
+exit "$status"

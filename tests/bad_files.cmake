@@ -40,7 +40,8 @@ target_compile_definitions(bad_files_test PRIVATE
   VARDOMINE_ASSETS_DIR="${PROJECT_SOURCE_DIR}/assets"
   VARDOMINE_CORPUS_DIR="${VARDOMINE_CORPUS_DIR}")
 add_dependencies(bad_files_test corpus)
-# One process for all cases, so they share one X server; each game busy-waits
-# a core and needs held keys seen, so nothing else runs meanwhile.
-add_test(NAME bad_files COMMAND bad_files_test)
-set_tests_properties(bad_files PROPERTIES LABELS bad-files RUN_SERIAL TRUE TIMEOUT 900)
+# One CTest entry per case, named for it (bad_files.Corpus/DataFile.*/back_missing,
+# ...), each in its own X server; each game busy-waits a core and needs held
+# keys seen, so nothing else runs meanwhile.
+gtest_discover_tests(bad_files_test TEST_PREFIX bad_files.
+                     PROPERTIES LABELS bad-files RUN_SERIAL TRUE TIMEOUT 120)

@@ -29,9 +29,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/fake_platform.h"
+#include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
-#include "platform/screen.h"
+#include "platform/shared/screen.h"
 #include "x11/real_window.h"
 #include "x11/x11_harness.h"
 

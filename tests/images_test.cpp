@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/shared/screen.h"
 
 namespace {
 
@@ -80,6 +80,22 @@ TEST_F(PictureLoader, APaletteWithATransparentEntryCountsAsAlpha) {
   EXPECT_EQ(image->pixels[1], 0xFFC0B0A0u);
 }
 
+// The limit is a side of 8192 pixels: a picture that long loads, whole.
+TEST_F(PictureLoader, APictureOfTheLimitsLengthLoads) {
+  const int sizes[][2] = {{8192, 1}, {1, 8192}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+    const std::vector<std::uint8_t> white(static_cast<std::size_t>(size[0]) * size[1] * 3, 0xFF);
+    const Load load = LoadBytes(EncodePng(size[0], size[1], PNG_FORMAT_RGB, white));
+    ASSERT_GE(load.handle, 0) << load.said;
+    const screen::Image* image = screen::FindImage(load.handle);
+    EXPECT_EQ(image->width, size[0]);
+    EXPECT_EQ(image->height, size[1]);
+    EXPECT_EQ(image->pixels.back(), 0xFFFFFFFFu);
+    EXPECT_EQ(load.said, "");
+  }
+}
+
 // A PNG whose header claims a size, patched after encoding, and its CRC made right again.
 std::vector<std::uint8_t> WithClaimedSize(std::vector<std::uint8_t> bytes, std::uint32_t width, std::uint32_t height) {
   auto put = [&](std::size_t at, std::uint32_t value) {
@@ -125,6 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Pictures, PictureRefusal,
                                          Refusal{"CutShort", CutShort(), "truncated"},
                                          Refusal{"WiderThanTheLimit", WithClaimedSize(SmallPng(), 8193, 1),
                                                  "8193x1 pixels, larger than the limit of 8192x8192"},
+                                         Refusal{"TallerThanTheLimit", WithClaimedSize(SmallPng(), 1, 8193),
+                                                 "1x8193 pixels, larger than the limit of 8192x8192"},
                                          Refusal{"HugeBothWays", WithClaimedSize(SmallPng(), 100000, 100000),
                                                  "100000x100000 pixels, larger than the limit of 8192x8192"}),
                          [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/font.h"
 #include "platform/platform.h"
+#include "platform/shared/font.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/platform.h"
@@ -289,6 +292,87 @@ TEST_F(SdlInput, ARepeatOfAKeyIsNoNewPress) {
   SDL_PushEvent(&event);
   EXPECT_EQ(HeldKeys(), "");
   EXPECT_EQ(IsKeyDown(kZ), 0);
+}
+
+// ---- Fullscreen --------------------------------------------------------------
+
+bool IsFullscreen() {
+  return (SDL_GetWindowFlags(static_cast<SDL_Window*>(GetWindowHandle())) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+// A press of the key as SDL makes it; repeat 1 for what a held key goes on sending.
+void PushKeyDown(SDL_Keycode key, Uint16 modifiers, Uint8 repeat) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.repeat = repeat;
+  event.key.keysym.sym = key;
+  event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+  event.key.keysym.mod = modifiers;
+  SDL_PushEvent(&event);
+}
+
+TEST_F(SdlInput, F11AndAltEnterSwitchFullscreenOnTheirPressAndNotOnTheirRepeats) {
+  struct Press {
+    const char* name;
+    SDL_Keycode key;
+    Uint16 modifiers;
+  };
+  const Press presses[] = {{"F11", SDLK_F11, KMOD_NONE}, {"Alt+Enter", SDLK_RETURN, KMOD_LALT}};
+  for (const Press& p : presses) {
+    SCOPED_TRACE(p.name);
+    ASSERT_FALSE(IsFullscreen());
+    PushKeyDown(p.key, p.modifiers, 0);
+    EXPECT_EQ(PumpMessages(), 0);
+    EXPECT_TRUE(IsFullscreen()) << "the press";
+    // Held on: a repeat leaves the screen as it is.
+    PushKeyDown(p.key, p.modifiers, 1);
+    EXPECT_EQ(PumpMessages(), 0);
+    EXPECT_TRUE(IsFullscreen()) << "a repeat";
+    PushKeyDown(p.key, p.modifiers, 0);
+    EXPECT_EQ(PumpMessages(), 0);
+    EXPECT_FALSE(IsFullscreen()) << "the next press";
+  }
+  // Enter alone is a key of the game's, no switch.
+  PushKeyDown(SDLK_RETURN, KMOD_NONE, 0);
+  EXPECT_EQ(PumpMessages(), 0);
+  EXPECT_FALSE(IsFullscreen());
+}
+
+// ---- Standing still ----------------------------------------------------------
+
+void PushWindowEvent(Uint8 what) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = what;
+  event.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(GetWindowHandle()));
+  SDL_PushEvent(&event);
+}
+
+// The window leaves the player, and comes back a moment later from another
+// thread: PumpMessages, the end of the frame, returns only after it is back.
+TEST_F(SdlInput, PumpMessagesReturnsOnlyOnceTheWindowIsActiveAgain) {
+  struct Case {
+    const char* name;
+    Uint8 leaves;
+    Uint8 comesBack;
+  };
+  const Case cases[] = {{"focus lost", SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED},
+                        {"minimised", SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PushWindowEvent(c.leaves);
+    std::atomic<bool> back{false};
+    std::thread player([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      back = true;
+      PushWindowEvent(c.comesBack);
+    });
+    EXPECT_EQ(PumpMessages(), 0);
+    EXPECT_TRUE(back) << "PumpMessages returned while the window was inactive";
+    player.join();
+    EXPECT_EQ(PumpMessages(), 0) << "active again, it waits no more";
+  }
 }
 
 }  // namespace

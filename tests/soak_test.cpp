@@ -25,7 +25,7 @@
 
 #include "game/game_state.h"
 #include "platform/platform.h"
-#include "platform/random.h"
+#include "platform/shared/random.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "game/game_state.h"
-#include "platform/fake_platform.h"
-#include "platform/screen.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/shared/screen.h"
 
 // A GameState as the entry function leaves it right before the first frame,
 // with the fake's screen open and a fresh seed.

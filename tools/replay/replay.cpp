@@ -22,8 +22,8 @@
 #include <nlohmann/json.hpp>
 
 #include "game/game_state.h"
-#include "platform/fake_platform.h"
-#include "platform/screen.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/shared/screen.h"
 #include "tools/replay/key_script.h"
 
 namespace {

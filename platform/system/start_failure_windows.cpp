@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/start_failure.h"
+#include "platform/system/start_failure.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // Inside the platform layer: the software screen, the picture table and the
-// debug text layer that every back end shares. The game never includes this.
+// debug text layer that every back end shares. It calls no back end, so it is
+// built once (vardomine_shared) and links alone. The game never includes this.
 #pragma once
 
 #include <cstddef>
@@ -47,7 +48,3 @@ void Trace(const char* format, ...)
 void SeedRandom(std::uint32_t seed);
 
 }  // namespace screen
-
-// Supplied by each back end: returns once the window is active again, handling
-// window events meanwhile. Drawing and input calls make it before their work.
-void WaitWhileInactive();

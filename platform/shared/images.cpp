@@ -1,6 +1,7 @@
-// Pictures: PNG only, decoded by libpng's simplified reader into 0xAARRGGBB
-// pixels. libpng keeps its own limits and its own error text per picture, so
-// nothing here reaches outside the one decode.
+// Pictures: PNG only, decoded by libpng's simplified reader straight into
+// 0xAARRGGBB pixels and added to the screen's picture table. libpng keeps its
+// own limits and its own error text per picture, so nothing here reaches
+// outside the one decode.
 #include <png.h>
 
 #include <cstdint>
@@ -12,11 +13,9 @@
 
 #include "platform/data_file.h"
 #include "platform/platform.h"
-#include "platform/screen.h"
+#include "platform/shared/screen.h"
 
 namespace {
-
-std::vector<screen::Image> g_images;
 
 void ReportLoadFailure(const char* path, const std::string& reason) {
   std::fprintf(stderr, "VARDOMINE: cannot load picture %s: %s\n", path, reason.c_str());
@@ -67,7 +66,10 @@ int DecodeImage(const void* bytes, std::size_t size, const char* name) {
   // A 16-bit picture without gamma information means the same as its 8-bit
   // form; libpng would otherwise take it as linear light and brighten it.
   png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-  png.format = PNG_FORMAT_RGBA;
+  // Bytes B, G, R, A: on a little-endian machine each pixel reads as 0xAARRGGBB.
+  // libpng makes a picture without alpha fully opaque.
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "BGRA bytes are 0xAARRGGBB only on a little-endian machine");
+  png.format = PNG_FORMAT_BGRA;
 
   screen::Image image;
   image.width = static_cast<int>(png.width);
@@ -79,45 +81,12 @@ int DecodeImage(const void* bytes, std::size_t size, const char* name) {
     png_image_free(&png);
     return -1;
   }
-  // Bytes R, G, B, A into 0xAARRGGBB. libpng makes a picture without alpha
-  // fully opaque.
-  for (std::uint32_t& pixel : image.pixels) {
-    std::uint8_t rgba[4];
-    std::memcpy(rgba, &pixel, sizeof rgba);
-    pixel = static_cast<std::uint32_t>(rgba[3]) << 24 | static_cast<std::uint32_t>(rgba[0]) << 16 |
-            static_cast<std::uint32_t>(rgba[1]) << 8 | rgba[2];
-  }
   return screen::AddImage(std::move(image));
 }
 
 }  // namespace
 
 namespace screen {
-
-void SurveyImage(Image& image) {
-  image.allOpaque = true;
-  image.anyBlack = false;
-  image.alphaOnOff = true;
-  for (const std::uint32_t pixel : image.pixels) {
-    const std::uint32_t alpha = pixel >> 24;
-    image.allOpaque = image.allOpaque && alpha == 255;
-    image.anyBlack = image.anyBlack || (pixel & 0x00FFFFFFu) == 0;
-    image.alphaOnOff = image.alphaOnOff && (alpha == 0 || alpha == 255);
-  }
-}
-
-int AddImage(Image image) {
-  SurveyImage(image);
-  g_images.push_back(std::move(image));
-  return static_cast<int>(g_images.size()) - 1;
-}
-
-const Image* FindImage(int handle) {
-  if (handle < 0 || static_cast<std::size_t>(handle) >= g_images.size()) return nullptr;
-  return &g_images[static_cast<std::size_t>(handle)];
-}
-
-void ForgetImages() { g_images.clear(); }
 
 int LoadImageBytes(const void* bytes, std::size_t size, const char* name) {
   if (bytes == nullptr || size == 0) {

@@ -3,7 +3,7 @@
 // to the system tick (Sleep would too).
 #include <windows.h>
 
-#include "platform/precise_sleep.h"
+#include "platform/system/precise_sleep.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002

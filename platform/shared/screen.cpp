@@ -1,11 +1,13 @@
-// The 320x240 screen kept in memory: every pixel is exact and testable without
-// a display, and a back end only has to show the buffer.
-#include "platform/screen.h"
+// The 320x240 screen kept in memory, and the table of the pictures drawn on
+// it: every pixel is exact and testable without a display, and a back end only
+// has to show the buffer.
+#include "platform/shared/screen.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -15,6 +17,7 @@ int g_width = 0;
 int g_height = 0;
 std::vector<std::uint32_t> g_pixels;
 screen::TraceFunction g_trace = nullptr;
+std::vector<screen::Image> g_images;  // by handle
 
 std::uint32_t BlendChannel(std::uint32_t src, std::uint32_t dst, std::uint32_t alpha) {
   return (src * alpha + dst * (255 - alpha) + 127) / 255;
@@ -124,10 +127,34 @@ void Trace(const char* format, ...) {
   g_trace(line);
 }
 
+void SurveyImage(Image& image) {
+  image.allOpaque = true;
+  image.anyBlack = false;
+  image.alphaOnOff = true;
+  for (const std::uint32_t pixel : image.pixels) {
+    const std::uint32_t alpha = pixel >> 24;
+    image.allOpaque = image.allOpaque && alpha == 255;
+    image.anyBlack = image.anyBlack || (pixel & 0x00FFFFFFu) == 0;
+    image.alphaOnOff = image.alphaOnOff && (alpha == 0 || alpha == 255);
+  }
+}
+
+int AddImage(Image image) {
+  SurveyImage(image);
+  g_images.push_back(std::move(image));
+  return static_cast<int>(g_images.size()) - 1;
+}
+
+const Image* FindImage(int handle) {
+  if (handle < 0 || static_cast<std::size_t>(handle) >= g_images.size()) return nullptr;
+  return &g_images[static_cast<std::size_t>(handle)];
+}
+
+void ForgetImages() { g_images.clear(); }
+
 }  // namespace screen
 
 int ClearScreen() {
-  WaitWhileInactive();
   screen::Trace("ClearScreen()");
   // One row filled, the others copied from it: memcpy is vectorised, a fill loop at -O2 is not.
   std::uint32_t* pixels = g_pixels.data();
@@ -138,7 +165,6 @@ int ClearScreen() {
 }
 
 int DrawImageRect(int x, int y, int srcX, int srcY, int w, int h, int image, int transparent, int mirror) {
-  WaitWhileInactive();
   screen::Trace("DrawImageRect(%d,%d,%d,%d,%d,%d,%d,%d,%d)", x, y, srcX, srcY, w, h, image, transparent, mirror);
   const screen::Image* picture = screen::FindImage(image);
   if (picture == nullptr || w <= 0 || h <= 0) return -1;

@@ -1,10 +1,10 @@
-#include "platform/font.h"
+#include "platform/shared/font.h"
 
 #include <algorithm>
 
 namespace {
 
-#include "platform/font_glyphs.inc"
+#include "platform/shared/font_glyphs.inc"
 
 constexpr int kHalfBytes = 16;
 constexpr int kFullBytes = 32;

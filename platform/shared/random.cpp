@@ -1,11 +1,11 @@
 // RandomUpTo: a 32-bit Mersenne Twister scaled to 0..n by multiplication, which
 // keeps every value as likely as the others' within one part in 2^32.
-#include "platform/random.h"
+#include "platform/shared/random.h"
 
 #include <random>
 
 #include "platform/platform.h"
-#include "platform/screen.h"
+#include "platform/shared/screen.h"
 
 namespace {
 std::mt19937 g_generator;

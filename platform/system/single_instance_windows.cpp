@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/single_instance.h"
+#include "platform/system/single_instance.h"
 
 namespace {
 
@@ -46,8 +46,8 @@ bool ClaimSingleInstance(const char* title) {
   return true;
 }
 
-// Asking for a mutex leaves nothing with the running copy.
-void DropSingleInstanceProbes() {}
+// A later copy brings the window forward itself, in ClaimSingleInstance.
+bool LaterCopyAsked() { return false; }
 
 void ReleaseSingleInstance() {
   if (g_mutex != nullptr) CloseHandle(g_mutex);

@@ -1,7 +1,12 @@
 // What a tool may ask of the SDL2 back end beyond the platform header. The
 // frame timer (bench/frame_timer.cpp) runs the real game under a stopwatch and
-// steers its play with these; the game never includes this.
+// steers its play with these. They exist only in the tools' build of the back
+// end (vardomine_sdl_tools, bench/bench.cmake); the game's own has none.
 #pragma once
+
+#if !defined(VARDOMINE_TOOL_HOOKS)
+#error "platform/sdl/tool_hooks.h belongs to the tools' build of the SDL back end: link vardomine_sdl_tools"
+#endif
 
 namespace sdl {
 
@@ -17,5 +22,10 @@ void SetPresentWatch(PresentWatch entered, PresentWatch left);
 // true: SleepMicroseconds returns at once, so the pacing reads the clock for
 // the whole wait, as it did before it slept (to measure what sleeping saves).
 void SpinInsteadOfSleeping(bool on);
+
+// InitLibrary claims the single instance under this name instead of the
+// window's title, so a game running elsewhere neither stops the tool nor is
+// stopped by it. Set before InitLibrary; the name must outlive the run.
+void ClaimUnder(const char* name);
 
 }  // namespace sdl

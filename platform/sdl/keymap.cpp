@@ -1,4 +1,4 @@
-#include "platform/keymap.h"
+#include "platform/sdl/keymap.h"
 
 // In DirectInput order. Keys DirectInput has no code for are left out.
 const KeyCodePair kKeyCodePairs[] = {

@@ -3,7 +3,7 @@
 #include <errno.h>
 #include <time.h>
 
-#include "platform/precise_sleep.h"
+#include "platform/system/precise_sleep.h"
 
 void PreciseSleep(std::int64_t microseconds) {
   if (microseconds <= 0) return;

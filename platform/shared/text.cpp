@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/font.h"
 #include "platform/platform.h"
-#include "platform/screen.h"
+#include "platform/shared/font.h"
+#include "platform/shared/screen.h"
 
 namespace {
 
@@ -83,7 +83,6 @@ void LayOutDebugText(Visit visit) {
 }  // namespace
 
 int DrawTextAt(int x, int y, const char* text, std::uint32_t color) {
-  WaitWhileInactive();
   if (text == nullptr) return -1;
   screen::Trace("DrawTextAt(%d,%d,\"%s\",0x%08X)", x, y, text, color);
   unsigned code = 0;

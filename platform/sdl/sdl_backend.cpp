@@ -1,18 +1,22 @@
 // The real back end: an SDL2 window that shows the software screen enlarged,
-// the keyboard, the clock and the window's events.
+// its events, the keyboard and the clock. The pads have a file of their own.
 #include <SDL.h>
 
 #include <chrono>
 #include <cstdio>
 #include <string>
 
-#include "platform/keymap.h"
 #include "platform/platform.h"
-#include "platform/precise_sleep.h"
-#include "platform/screen.h"
-#include "platform/sdl_backend.h"
-#include "platform/single_instance.h"
-#include "platform/start_failure.h"
+#include "platform/sdl/keymap.h"
+#include "platform/sdl/pads.h"
+#include "platform/shared/screen.h"
+#include "platform/shared/tap_latch.h"
+#include "platform/system/precise_sleep.h"
+#include "platform/system/single_instance.h"
+#include "platform/system/start_failure.h"
+#if defined(VARDOMINE_TOOL_HOOKS)
+#include "platform/sdl/tool_hooks.h"
+#endif
 
 namespace {
 
@@ -39,11 +43,36 @@ bool g_quitRequested = false;
 bool g_fullscreen = false;
 bool g_framePresented = false;  // until then the texture holds nothing to show
 
-// A tool's extra keys and its stopwatch on the present (platform/sdl_backend.h).
-const char* g_heldKeys = nullptr;
-sdl::PresentWatch g_presentEntered = nullptr;
-sdl::PresentWatch g_presentLeft = nullptr;
-bool g_spinInsteadOfSleeping = false;
+// ---- What the tools' build adds (platform/sdl/tool_hooks.h) -----------------
+//
+// The game's own build has none of it: each use below comes to nothing there.
+
+#if defined(VARDOMINE_TOOL_HOOKS)
+struct ToolHooks {
+  const char* heldKeys = nullptr;  // held on top of the real keyboard
+  sdl::PresentWatch presentEntered = nullptr;
+  sdl::PresentWatch presentLeft = nullptr;
+  bool spinInsteadOfSleeping = false;
+  const char* claimName = nullptr;  // the claim under this name rather than the title
+};
+ToolHooks g_hooks;
+
+void ToolsPresentEntered() {
+  if (g_hooks.presentEntered != nullptr) g_hooks.presentEntered();
+}
+void ToolsPresentLeft() {
+  if (g_hooks.presentLeft != nullptr) g_hooks.presentLeft();
+}
+bool ToolsSpin() { return g_hooks.spinInsteadOfSleeping; }
+bool ToolsHold(int keyCode) { return g_hooks.heldKeys != nullptr && g_hooks.heldKeys[keyCode] != 0; }
+const char* ClaimName() { return g_hooks.claimName != nullptr ? g_hooks.claimName : g_settings.title.c_str(); }
+#else
+void ToolsPresentEntered() {}
+void ToolsPresentLeft() {}
+bool ToolsSpin() { return false; }
+bool ToolsHold(int) { return false; }
+const char* ClaimName() { return g_settings.title.c_str(); }
+#endif
 
 // ---- The window's picture and mode ------------------------------------------
 
@@ -73,117 +102,18 @@ void SwitchFullscreen() {
   if (SDL_SetWindowFullscreen(g_window, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) g_fullscreen = wanted;
 }
 
-// ---- Keys and pads ---------------------------------------------------------
-//
-// The keyboard and the pads are read as states, once a frame, so a press that
-// goes down and up between two reads would never show. An event watch sees
-// every press as SDL pumps it, whoever polls, and marks its key for each of
-// the two readers: ReadKeyboard, and IsKeyDown key by key. A reader counts a
-// marked key as held on its next read of that key, once. Each reader has its
-// own mark because the title asks IsKeyDown(Space) right after ReadKeyboard
-// in the same frame: a mark they shared would be spent by the first.
+// ---- Keys --------------------------------------------------------------------
 
 int g_keyOfScancode[SDL_NUM_SCANCODES] = {};
-bool g_pressedForRead[256] = {};
-bool g_pressedForAsk[256] = {};
 
-// Open pads, by joystick instance; a free slot has no controller. leaning
-// follows kPadStickKeys, so the watch marks a lean only as it crosses the
-// dead zone and not on every motion past it.
-struct Pad {
-  SDL_GameController* controller = nullptr;
-  SDL_JoystickID id = -1;
-  bool leaning[kPadStickKeyCount] = {};
-};
-constexpr int kPadSlots = 8;
-Pad g_pads[kPadSlots];
-
-Pad* PadOf(SDL_JoystickID id) {
-  for (Pad& pad : g_pads) {
-    if (pad.controller != nullptr && pad.id == id) return &pad;
-  }
-  return nullptr;
-}
-
-bool Leans(Sint16 value, int sign) { return sign < 0 ? value <= -kStickDeadZone : value >= kStickDeadZone; }
-
-void MarkPressed(int keyCode) {
-  g_pressedForRead[keyCode] = true;
-  g_pressedForAsk[keyCode] = true;
-}
-
+// Sees every event as SDL pumps it, whoever polls: each press is marked in the
+// tap latch, so one that is released before the next read still counts.
 int SDLCALL WatchPresses(void*, SDL_Event* event) {
-  if (event->type == SDL_KEYDOWN) {
-    // A repeat is a key still held; the state already says so.
-    const int keyCode = g_keyOfScancode[event->key.keysym.scancode];
-    if (event->key.repeat == 0 && keyCode != 0) MarkPressed(keyCode);
-  } else if (event->type == SDL_CONTROLLERBUTTONDOWN) {
-    for (int i = 0; i < kPadButtonKeyCount; ++i) {
-      if (kPadButtonKeys[i].button == event->cbutton.button) MarkPressed(kPadButtonKeys[i].keyCode);
-    }
-  } else if (event->type == SDL_CONTROLLERAXISMOTION) {
-    Pad* pad = PadOf(event->caxis.which);
-    for (int i = 0; pad != nullptr && i < kPadStickKeyCount; ++i) {
-      if (kPadStickKeys[i].axis != event->caxis.axis) continue;
-      const bool leans = Leans(event->caxis.value, kPadStickKeys[i].sign);
-      if (leans && !pad->leaning[i]) MarkPressed(kPadStickKeys[i].keyCode);
-      pad->leaning[i] = leans;
-    }
-  }
+  // A repeat is a key still held; the state already says so.
+  if (event->type == SDL_KEYDOWN && event->key.repeat == 0)
+    tap_latch::Mark(g_keyOfScancode[event->key.keysym.scancode]);
+  pads::WatchPress(*event);
   return 0;
-}
-
-// SDL announces every pad present at the start, and each one plugged in later.
-void OpenPad(int deviceIndex) {
-  if (PadOf(SDL_JoystickGetDeviceInstanceID(deviceIndex)) != nullptr) return;
-  for (Pad& pad : g_pads) {
-    if (pad.controller != nullptr) continue;
-    pad = Pad{};
-    pad.controller = SDL_GameControllerOpen(deviceIndex);
-    if (pad.controller != nullptr) pad.id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad.controller));
-    return;
-  }
-}
-
-void ClosePad(SDL_JoystickID id) {
-  Pad* pad = PadOf(id);
-  if (pad == nullptr) return;
-  SDL_GameControllerClose(pad->controller);
-  *pad = Pad{};
-}
-
-void CloseAllPads() {
-  for (Pad& pad : g_pads) {
-    if (pad.controller != nullptr) SDL_GameControllerClose(pad.controller);
-    pad = Pad{};
-  }
-}
-
-// Sets the keys the open pads hold; leaves the others as they are.
-void AddPadKeys(char keys[256]) {
-  for (const Pad& pad : g_pads) {
-    if (pad.controller == nullptr) continue;
-    for (int i = 0; i < kPadButtonKeyCount; ++i) {
-      if (SDL_GameControllerGetButton(pad.controller, kPadButtonKeys[i].button) != 0) {
-        keys[kPadButtonKeys[i].keyCode] = 1;
-      }
-    }
-    for (int i = 0; i < kPadStickKeyCount; ++i) {
-      if (Leans(SDL_GameControllerGetAxis(pad.controller, kPadStickKeys[i].axis), kPadStickKeys[i].sign)) {
-        keys[kPadStickKeys[i].keyCode] = 1;
-      }
-    }
-  }
-}
-
-bool PadHolds(int keyCode) {
-  char keys[256] = {};
-  AddPadKeys(keys);
-  return keys[keyCode] != 0;
-}
-
-void ForgetPresses() {
-  for (int code = 0; code < 256; ++code) g_pressedForRead[code] = g_pressedForAsk[code] = false;
 }
 
 void HandleEvent(const SDL_Event& event) {
@@ -204,10 +134,8 @@ void HandleEvent(const SDL_Event& event) {
       case SDL_WINDOWEVENT_SIZE_CHANGED: ShowLastFrame(); break;
       default: break;
     }
-  } else if (event.type == SDL_CONTROLLERDEVICEADDED) {
-    OpenPad(event.cdevice.which);  // a device index
-  } else if (event.type == SDL_CONTROLLERDEVICEREMOVED) {
-    ClosePad(event.cdevice.which);  // an instance
+  } else {
+    pads::HandleDevice(event);
   }
 }
 
@@ -257,15 +185,22 @@ void SetIconOfWindow() {
   SDL_FreeSurface(icon);
 }
 
-}  // namespace
+// A copy started while this one runs asked for it, then ended. Bringing the
+// window to the front for it belongs here.
+void AnswerLaterCopies() { LaterCopyAsked(); }
 
-void WaitWhileInactive() {
+// The game stands still while the window is inactive or minimised: this is the
+// one place it waits, at the end of each frame's exit test, so every frame
+// runs whole on an active window. Events are handled about every 25 ms.
+void WaitUntilActive() {
   while ((!g_focused || g_minimized) && !g_quitRequested && g_window != nullptr) {
-    DropSingleInstanceProbes();
+    AnswerLaterCopies();
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, 25)) HandleEvent(event);
   }
 }
+
+}  // namespace
 
 int SetLogOutput(int) { return 0; }
 
@@ -294,7 +229,7 @@ int SetWindowTitle(const char* title) {
 
 int InitLibrary() {
   if (g_window != nullptr) return 0;
-  if (!ClaimSingleInstance(g_settings.title.c_str())) {
+  if (!ClaimSingleInstance(ClaimName())) {
     SayCannotStart(("another copy of " + g_settings.title + " is already running").c_str());
     return -1;
   }
@@ -336,7 +271,7 @@ int InitLibrary() {
     g_keyOfScancode[kKeyCodePairs[i].scancode] = kKeyCodePairs[i].keyCode;
   }
   SDL_StopTextInput();  // plain key states; no input method in the way
-  ForgetPresses();
+  tap_latch::Forget();
   SDL_AddEventWatch(WatchPresses, nullptr);
   // Without pads the keyboard still plays: no reason to stop.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -356,7 +291,7 @@ int InitLibrary() {
 void* GetWindowHandle() { return g_window; }
 
 int EndLibrary() {
-  CloseAllPads();
+  pads::CloseAll();
   SDL_DelEventWatch(WatchPresses, nullptr);
   ReleaseWindow();
   screen::Close();
@@ -375,50 +310,41 @@ int SetScaleFilter(int mode) {
 }
 
 int PresentFrame() {
-  if (g_presentEntered != nullptr) g_presentEntered();
-  WaitWhileInactive();
+  ToolsPresentEntered();
   if (g_renderer == nullptr) return -1;
   screen::DrawDebugLayer();
   SDL_UpdateTexture(g_texture, nullptr, screen::Pixels(), screen::Width() * 4);
   g_framePresented = true;
   ShowLastFrame();
-  if (g_presentLeft != nullptr) g_presentLeft();
+  ToolsPresentLeft();
   return 0;
 }
 
 int PumpMessages() {
-  DropSingleInstanceProbes();
+  AnswerLaterCopies();
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
-  WaitWhileInactive();
+  WaitUntilActive();
   return g_quitRequested ? -1 : 0;
 }
 
 int ReadKeyboard(char keys[256]) {
-  WaitWhileInactive();
   if (keys == nullptr) return -1;
   SDL_PumpEvents();
   const Uint8* state = SDL_GetKeyboardState(nullptr);
   for (int code = 0; code < 256; ++code) keys[code] = 0;
   for (int i = 0; i < kKeyCodePairCount; ++i) keys[kKeyCodePairs[i].keyCode] = state[kKeyCodePairs[i].scancode] ? 1 : 0;
-  AddPadKeys(keys);
+  pads::AddHeldKeys(keys);
+  tap_latch::TakeForRead(keys);
   for (int code = 0; code < 256; ++code) {
-    if (g_pressedForRead[code]) keys[code] = 1;
-    g_pressedForRead[code] = false;
-  }
-  if (g_heldKeys != nullptr) {
-    for (int code = 0; code < 256; ++code) keys[code] = keys[code] != 0 || g_heldKeys[code] != 0 ? 1 : 0;
+    if (ToolsHold(code)) keys[code] = 1;
   }
   return 0;
 }
 
 int IsKeyDown(int keyCode) {
-  WaitWhileInactive();
   if (keyCode <= 0 || keyCode > 255) return 0;
-  const bool pressed = g_pressedForAsk[keyCode];
-  g_pressedForAsk[keyCode] = false;
-  if (pressed || PadHolds(keyCode)) return 1;
-  if (g_heldKeys != nullptr && g_heldKeys[keyCode] != 0) return 1;
+  if (tap_latch::TakeForAsk(keyCode) || pads::Holds(keyCode) || ToolsHold(keyCode)) return 1;
   if (g_scancodeOfKey[keyCode] == SDL_SCANCODE_UNKNOWN) return 0;
   return SDL_GetKeyboardState(nullptr)[g_scancodeOfKey[keyCode]] ? 1 : 0;
 }
@@ -429,15 +355,16 @@ std::int64_t NowMicroseconds() {
 }
 
 int SleepMicroseconds(std::int64_t microseconds) {
-  if (!g_spinInsteadOfSleeping) PreciseSleep(microseconds);
+  if (!ToolsSpin()) PreciseSleep(microseconds);
   return 0;
 }
 
-void sdl::HoldKeys(const char* keys) { g_heldKeys = keys; }
-
-void sdl::SpinInsteadOfSleeping(bool on) { g_spinInsteadOfSleeping = on; }
-
+#if defined(VARDOMINE_TOOL_HOOKS)
+void sdl::HoldKeys(const char* keys) { g_hooks.heldKeys = keys; }
+void sdl::SpinInsteadOfSleeping(bool on) { g_hooks.spinInsteadOfSleeping = on; }
 void sdl::SetPresentWatch(PresentWatch entered, PresentWatch left) {
-  g_presentEntered = entered;
-  g_presentLeft = left;
+  g_hooks.presentEntered = entered;
+  g_hooks.presentLeft = left;
 }
+void sdl::ClaimUnder(const char* name) { g_hooks.claimName = name; }
+#endif

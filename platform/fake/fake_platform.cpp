@@ -1,10 +1,11 @@
-#include "platform/fake_platform.h"
+#include "platform/fake/fake_platform.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "platform/platform.h"
-#include "platform/screen.h"
+#include "platform/shared/screen.h"
+#include "platform/shared/tap_latch.h"
 
 namespace {
 
@@ -20,9 +21,7 @@ struct FakeState {
   int framesPresented = 0;
   char sampledKeys[256] = {};
   bool sampled = false;
-  int tapsTakenFrame = -1;       // a frame's taps count once, however often it is sampled
-  bool tappedForRead[256] = {};  // since ReadKeyboard last read
-  bool tappedForAsk[256] = {};   // since IsKeyDown last asked for the key
+  int tapsTakenFrame = -1;  // a frame's taps count once, however often it is sampled
   int screenWidth = 0;
   int screenHeight = 0;
   std::int64_t defaultClock = 0;
@@ -40,7 +39,7 @@ void Sample(int frame) {
   for (int code = 0; code < 256; ++code) {
     if (g_fake.sampledKeys[code] != fake::kTapped) continue;
     g_fake.sampledKeys[code] = 0;
-    if (frame != g_fake.tapsTakenFrame) g_fake.tappedForRead[code] = g_fake.tappedForAsk[code] = true;
+    if (frame != g_fake.tapsTakenFrame) tap_latch::Mark(code);
   }
   g_fake.tapsTakenFrame = frame;
   g_fake.sampled = true;
@@ -55,6 +54,7 @@ void Reset() {
   new (&g_fake) FakeState();
   screen::Close();
   screen::ForgetImages();
+  tap_latch::Forget();
   DebugClear();
   g_fake.calls.clear();
   screen::SetTrace(TraceLine);
@@ -77,8 +77,6 @@ void Record(const std::string& call) {
 }
 
 }  // namespace fake
-
-void WaitWhileInactive() {}
 
 int SetLogOutput(int on) {
   screen::Trace("SetLogOutput(%d)", on);
@@ -153,10 +151,7 @@ int ReadKeyboard(char keys[256]) {
   screen::Trace("ReadKeyboard()");
   Sample(g_fake.framesPresented);
   std::memcpy(keys, g_fake.sampledKeys, sizeof g_fake.sampledKeys);
-  for (int code = 0; code < 256; ++code) {
-    if (g_fake.tappedForRead[code]) keys[code] = 1;
-    g_fake.tappedForRead[code] = false;
-  }
+  tap_latch::TakeForRead(keys);
   return 0;
 }
 
@@ -164,8 +159,7 @@ int IsKeyDown(int keyCode) {
   screen::Trace("IsKeyDown(0x%02X)", keyCode);
   if (!g_fake.sampled) Sample(0);
   if (keyCode < 0 || keyCode > 255) return 0;
-  const bool tapped = g_fake.tappedForAsk[keyCode];
-  g_fake.tappedForAsk[keyCode] = false;
+  const bool tapped = tap_latch::TakeForAsk(keyCode);
   return tapped || g_fake.sampledKeys[keyCode] != 0 ? 1 : 0;
 }
 
