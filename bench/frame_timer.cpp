@@ -17,7 +17,6 @@
 // PresentFrame returned, in ns, and the game's own pacing stamp
 // (GameState::frameStamp) as the frame began, in us.
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <time.h>
 
 #include <cstddef>
@@ -29,6 +28,7 @@
 #include <vector>
 
 #include "game/game_state.h"
+#include "music/pxtone.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "platform/sdl_backend.h"
@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
       Phase("first present", g_stamps.presentEnter[0], g_stamps.presentExit[0]);
     }
     if (!music && !halted && state.scene != Title) {
-      Mix_HaltMusic();
+      music::StopTune();
       halted = true;
     }
   }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "music/pxtone.h"
 #include "platform/keymap.h"
 #include "platform/platform.h"
 #include "platform/precise_sleep.h"
@@ -360,6 +361,7 @@ int EndLibrary() {
   SDL_DelEventWatch(WatchPresses, nullptr);
   ReleaseWindow();
   screen::Close();
+  music::EndMusic();  // its device keeper must be gone before SDL quits
   SDL_Quit();
   ReleaseSingleInstance();
   return 0;
