@@ -116,8 +116,8 @@ SDL_AudioDeviceID OpenDevice() {
 // The device keeper's thread. A device SDL has given up on (unplugged, its
 // sound server gone) reads as stopped; it is closed and the default device is
 // tried again and again until one opens. The tune's place is kept in the
-// module, so it goes on where it was. A sound server that has gone away and
-// come back is reached only through SDL's audio driver started anew.
+// module, so it goes on where it was. (SDL's audio is not started anew here:
+// SDL 2.26's PulseAudio driver crashes when started again while in use.)
 int KeepDevice(void*) {
   bool lost = false;
   SDL_LockMutex(g_keeperLock);
@@ -136,11 +136,7 @@ int KeepDevice(void*) {
       SDL_CloseAudioDevice(device);
       lost = true;
     } else if (lost) {
-      SDL_AudioDeviceID fresh = OpenDevice();
-      if (fresh == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) fresh = OpenDevice();
-      }
+      const SDL_AudioDeviceID fresh = OpenDevice();
       if (fresh != 0) {
         SDL_LockMutex(g_deviceLock);
         g_device = fresh;
