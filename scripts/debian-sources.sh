@@ -1,8 +1,7 @@
 # Sourced by scripts/windows-deps.sh and scripts/fuzz-deps.sh: Debian 12's own
 # source packages at the versions pinned in scripts/windows-deps.pins, fetched,
 # checked and unpacked, and each library's build run with its output in a log.
-# The sourcing script sets $root, $cache and $work (a scratch folder), and
-# defines say.
+# The sourcing script sets $root, $cache and $prefix, and defines say.
 
 pins="$root/scripts/windows-deps.pins"
 sudo_if_needed=()
@@ -26,6 +25,26 @@ pinned_version() {
     fi
   done
   return 1
+}
+
+# Prints $prefix and ends the script when the libraries are built there
+# already. Otherwise takes the prefix's lock (two builds at once would write
+# into the same folder: the second waits, then finds the first one's result)
+# and makes the scratch folder $work, removed when the script ends.
+claim_prefix() {
+  if [ -f "$prefix/.complete" ]; then
+    echo "$prefix"
+    exit 0
+  fi
+  mkdir -p "$cache"
+  exec 9>"$prefix.lock"
+  flock 9
+  if [ -f "$prefix/.complete" ]; then
+    echo "$prefix"
+    exit 0
+  fi
+  work="$(mktemp -d "$cache/work.XXXXXX")"
+  trap 'rm -rf "$work"' EXIT
 }
 
 # The source packages come from the suites the machine already installs from:

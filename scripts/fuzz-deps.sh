@@ -25,27 +25,10 @@ key="$({
 } | sha256sum | cut -c1-16)"
 prefix="$cache/fuzz-$key"
 
-if [ -f "$prefix/.complete" ]; then
-  echo "$prefix"
-  exit 0
-fi
-
 say() { echo "fuzz-deps: $*" >&2; }
 # shellcheck source=scripts/debian-sources.sh
 source "$root/scripts/debian-sources.sh"
-
-mkdir -p "$cache"
-# Two builds at once would write into the same folder; the second waits and
-# then finds the first one's result.
-exec 9>"$prefix.lock"
-flock 9
-if [ -f "$prefix/.complete" ]; then
-  echo "$prefix"
-  exit 0
-fi
-
-work="$(mktemp -d "$cache/work.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+claim_prefix
 fetch_sources zlib libpng1.6 libopenmpt
 
 rm -rf "$prefix"

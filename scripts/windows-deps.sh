@@ -29,28 +29,12 @@ if [ "${1:-}" = --prefix ]; then
   echo "$prefix"
   exit 0
 fi
-if [ -f "$prefix/.complete" ]; then
-  echo "$prefix"
-  exit 0
-fi
-
 say() { echo "windows-deps: $*" >&2; }
 # shellcheck source=scripts/debian-sources.sh
 source "$root/scripts/debian-sources.sh"
-
-mkdir -p "$cache"
-# Two builds at once would write into the same folder; the second waits and
-# then finds the first one's result.
-exec 9>"$prefix.lock"
-flock 9
-if [ -f "$prefix/.complete" ]; then
-  echo "$prefix"
-  exit 0
-fi
+claim_prefix
 
 # --- Fetch and check ---------------------------------------------------------
-work="$(mktemp -d "$cache/work.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
 fetch_sources zlib libpng1.6 libsdl2 libopenmpt
 
 # --- Build -------------------------------------------------------------------
