@@ -41,6 +41,9 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
     @ONLY NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_SOURCE_DIR}/platform/shared/FONT-LICENSE.md ${packaging_out}/FONT-LICENSE.txt
     @ONLY NEWLINE_STYLE CRLF)
+  # libopenmpt is linked into the program, and its BSD licence goes with it.
+  configure_file(${VARDOMINE_WINDOWS_DEPS}/share/doc/libopenmpt/LICENSE ${packaging_out}/LIBOPENMPT-LICENSE.txt
+    @ONLY NEWLINE_STYLE CRLF)
 
   # Everything in the zip's one folder: the game reads its data from the
   # working directory, which is the program's folder when it is double-clicked.
@@ -53,6 +56,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
     ${packaging_out}/README-windows.txt
     ${packaging_out}/COPYRIGHT.txt
     ${packaging_out}/FONT-LICENSE.txt
+    ${packaging_out}/LIBOPENMPT-LICENSE.txt
     DESTINATION .)
 
   set(CPACK_PACKAGE_NAME vardomine)

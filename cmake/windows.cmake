@@ -11,7 +11,7 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 # A release program goes out without its symbol table (half of its size).
 add_link_options($<$<CONFIG:Release,MinSizeRel>:-s>)
 
-# pkg-config answers with what the static libraries need in turn (modplug's
+# pkg-config answers with what the static libraries need in turn (libopenmpt's
 # libstdc++, SDL's Windows system libraries).
 set(PKG_CONFIG_ARGN --static CACHE STRING "Arguments to supply to pkg-config")
 

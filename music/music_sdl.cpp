@@ -1,12 +1,20 @@
-// The tune through SDL2_mixer. Every failure is said once, by the call that
-// meets it; the calls after it return quietly and the game plays on silently.
+// The tune through libopenmpt into an SDL audio device. Every failure is said
+// once, by the call that meets it; the calls after it return quietly and the
+// game plays on silently.
+//
+// Three threads meet here. The game's thread loads and starts the tune; SDL's
+// audio thread renders it in Render; the device keeper watches the device and,
+// when it is lost, opens the default device again. What Render reads (the
+// Player) changes only under SDL's lock of the open device, and which device is
+// open changes only under g_deviceLock, which no call holds for long, so the
+// game never waits for a device to open or close.
 #include <SDL.h>
-#include <SDL_mixer.h>
+#include <libopenmpt/libopenmpt.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,23 +25,30 @@
 
 namespace {
 
+// What the audio callback reads.
+struct Player {
+  openmpt_module* tune = nullptr;
+  bool playing = false;
+  float volume = 1.0f;
+  std::int64_t fadeFrames = 0;  // the fade-in's length, and how far it has come
+  std::int64_t fadeDone = 0;
+};
+
+Player g_player;
+SDL_AudioSpec g_spec{};  // what pxtone_Ready asked for; every device opened plays exactly this
 bool g_ready = false;
 bool g_loop = false;
 float g_volume = 1.0f;
-Mix_Music* g_tune = nullptr;
 
-int MixerVolume(float volume) {
-  const float clamped = volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume);
-  return static_cast<int>(std::lround(clamped * MIX_MAX_VOLUME));
-}
+SDL_mutex* g_deviceLock = nullptr;  // guards g_device between the game and the keeper
+SDL_AudioDeviceID g_device = 0;     // 0 while no device is open
+SDL_Thread* g_keeper = nullptr;
+SDL_mutex* g_keeperLock = nullptr;  // with g_keeperWake, wakes the keeper to stop
+SDL_cond* g_keeperWake = nullptr;
+bool g_stopping = false;
 
-// The largest power of two that fits the asked buffer, so the mixer's chunks stay even.
-int ChunkSamples(int samplesPerSecond, float bufferSeconds) {
-  const double wanted = samplesPerSecond * static_cast<double>(bufferSeconds);
-  int chunk = 256;
-  while (chunk * 2 <= wanted && chunk < 16384) chunk *= 2;
-  return chunk;
-}
+// How often the keeper looks at the device, and tries again once it is lost.
+constexpr Uint32 kKeeperMilliseconds = 250;
 
 void SayNoSound(const char* reason) { std::fprintf(stderr, "VARDOMINE: no sound: %s\n", reason); }
 
@@ -41,23 +56,104 @@ void SayCannotLoad(const char* name, const char* reason) {
   std::fprintf(stderr, "VARDOMINE: cannot load tune %s: %s\n", name, reason);
 }
 
-// The mixer reads a whole tracker module into memory, so a huge file would take
-// that much; no tune the game could want comes near this.
-constexpr std::uintmax_t kMaxTuneBytes = 64u << 20;
-
-// The mixer's decoder may read from these bytes while the tune plays, so they
-// live as long as the tune.
-std::vector<std::uint8_t> g_tuneBytes;
-
-// A new load drops the tune before it, whether or not the new one loads.
-void ForgetTune() {
-  if (g_tune != nullptr) Mix_FreeMusic(g_tune);
-  g_tune = nullptr;
+// Runs change on the Player with the callback held off.
+template <typename Change>
+void WithPlayer(Change change) {
+  SDL_LockMutex(g_deviceLock);
+  if (g_device != 0) SDL_LockAudioDevice(g_device);
+  change(g_player);
+  if (g_device != 0) SDL_UnlockAudioDevice(g_device);
+  SDL_UnlockMutex(g_deviceLock);
 }
 
-// The decoder plays a cut-off or empty module without a word, so its layout
-// is walked first: every pattern, instrument and sample it declares must lie
-// inside the file. Null when the module can be played, otherwise what is wrong.
+// The callback renders in pieces of this many frames into its own buffer.
+constexpr int kPieceFrames = 1024;
+float g_piece[kPieceFrames * 2];
+
+// SDL's audio thread, under the device's lock: the tune at its place, as
+// many frames as the device asks, silence where there is no tune.
+void Render(void*, Uint8* stream, int length) {
+  const int channels = g_spec.channels;
+  const int bytesPerSample = g_spec.format == AUDIO_U8 ? 1 : 2;
+  const int frames = length / (channels * bytesPerSample);
+  for (int done = 0; done < frames;) {
+    const int count = std::min(kPieceFrames, frames - done);
+    std::size_t got = 0;
+    if (g_player.tune != nullptr && g_player.playing) {
+      got = channels == 1 ? openmpt_module_read_float_mono(g_player.tune, g_spec.freq, count, g_piece)
+                          : openmpt_module_read_interleaved_float_stereo(g_player.tune, g_spec.freq, count, g_piece);
+      if (got == 0) g_player.playing = false;  // a tune that does not loop has ended
+    }
+    std::fill(g_piece + got * channels, g_piece + count * channels, 0.0f);
+    for (int i = 0; i < count; ++i) {
+      float gain = g_player.volume;
+      if (g_player.fadeDone < g_player.fadeFrames) {
+        gain *= static_cast<float>(g_player.fadeDone) / static_cast<float>(g_player.fadeFrames);
+        if (g_player.playing) ++g_player.fadeDone;
+      }
+      for (int c = 0; c < channels; ++c) {
+        const float sample = std::clamp(g_piece[i * channels + c] * gain, -1.0f, 1.0f);
+        const int at = (done + i) * channels + c;
+        if (bytesPerSample == 1) {
+          stream[at] = static_cast<Uint8>(std::lround(sample * 127.0f) + 128);
+        } else {
+          const Sint16 value = static_cast<Sint16>(std::lround(sample * 32767.0f));
+          SDL_memcpy(stream + at * 2, &value, 2);
+        }
+      }
+    }
+    done += count;
+  }
+}
+
+// The default device, playing at once; 0 when none opens.
+SDL_AudioDeviceID OpenDevice() {
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &g_spec, nullptr, 0);
+  if (device != 0) SDL_PauseAudioDevice(device, 0);
+  return device;
+}
+
+// The device keeper's thread. A device SDL has given up on (unplugged, its
+// sound server gone) reads as stopped; it is closed and the default device is
+// tried again and again until one opens. The tune's place is kept in the
+// module, so it goes on where it was. (SDL's audio is not started anew here:
+// SDL 2.26's PulseAudio driver crashes when started again while in use.)
+int KeepDevice(void*) {
+  bool lost = false;
+  SDL_LockMutex(g_keeperLock);
+  while (!g_stopping) {
+    SDL_CondWaitTimeout(g_keeperWake, g_keeperLock, kKeeperMilliseconds);
+    if (g_stopping) break;
+    SDL_UnlockMutex(g_keeperLock);
+    SDL_LockMutex(g_deviceLock);
+    const SDL_AudioDeviceID device = g_device;
+    SDL_UnlockMutex(g_deviceLock);
+    if (device != 0 && SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED) {
+      std::fprintf(stderr, "VARDOMINE: the sound device is lost; the game plays on silently until one is back\n");
+      SDL_LockMutex(g_deviceLock);
+      g_device = 0;
+      SDL_UnlockMutex(g_deviceLock);
+      SDL_CloseAudioDevice(device);
+      lost = true;
+    } else if (lost) {
+      const SDL_AudioDeviceID fresh = OpenDevice();
+      if (fresh != 0) {
+        SDL_LockMutex(g_deviceLock);
+        g_device = fresh;
+        SDL_UnlockMutex(g_deviceLock);
+        std::fprintf(stderr, "VARDOMINE: sound is back on the default device\n");
+        lost = false;
+      }
+    }
+    SDL_LockMutex(g_keeperLock);
+  }
+  SDL_UnlockMutex(g_keeperLock);
+  return 0;
+}
+
+// The game's own check of the module first: libopenmpt names every fault of
+// a module "error loading file" alike, and plays one cut short as silence.
+// Null when the module can be played, otherwise what is wrong.
 const char* CheckModule(const std::vector<std::uint8_t>& bytes) {
   if (!xm::HasSignature(bytes.data(), bytes.size()))
     return "not an XM module (the game's tune is a FastTracker 2 module)";
@@ -67,33 +163,77 @@ const char* CheckModule(const std::vector<std::uint8_t>& bytes) {
   return nullptr;
 }
 
+// The buffer the game asks for is a length in seconds; SDL wants a power of
+// two of frames, so the largest that fits.
+Uint16 BufferFrames(int samplesPerSecond, float bufferSeconds) {
+  const double wanted = samplesPerSecond * static_cast<double>(bufferSeconds);
+  Uint16 frames = 256;
+  while (frames * 2 <= wanted && frames < 16384) frames *= 2;
+  return frames;
+}
+
+// No tune the game could want comes near this; a larger file is not read.
+constexpr std::uintmax_t kMaxTuneBytes = 64u << 20;
+
+// A new load drops the tune before it, whether or not the new one loads.
+void ForgetTune() {
+  openmpt_module* old = nullptr;
+  WithPlayer([&old](Player& player) {
+    old = player.tune;
+    player.tune = nullptr;
+    player.playing = false;
+  });
+  if (old != nullptr) openmpt_module_destroy(old);
+}
+
 }  // namespace
 
 namespace music {
 
 int LoadTuneBytes(std::vector<std::uint8_t> bytes, const char* name) {
   ForgetTune();
-  g_tuneBytes = std::move(bytes);
-  if (g_tuneBytes.empty()) {
+  if (bytes.empty()) {
     SayCannotLoad(name, "the file is empty");
     return 0;
   }
-  if (const char* wrong = CheckModule(g_tuneBytes)) {
+  if (const char* wrong = CheckModule(bytes)) {
     SayCannotLoad(name, wrong);
     return 0;
   }
-  SDL_RWops* source = SDL_RWFromConstMem(g_tuneBytes.data(), static_cast<int>(g_tuneBytes.size()));
-  if (source == nullptr) {
-    SayCannotLoad(name, SDL_GetError());
-    return 0;
-  }
-  g_tune = Mix_LoadMUSType_RW(source, MUS_MOD, 1);
-  if (g_tune == nullptr) {
-    const std::string reason = std::string("the mixer cannot play the module (") + Mix_GetError() + ")";
+  int error = OPENMPT_ERROR_OK;
+  const char* message = nullptr;
+  openmpt_module* tune =
+      openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
+                                         openmpt_error_func_store, nullptr, &error, &message, nullptr);
+  if (tune == nullptr) {
+    const std::string reason =
+        std::string("libopenmpt cannot play the module (") + (message != nullptr ? message : "no reason given") + ")";
+    openmpt_free_string(message);
     SayCannotLoad(name, reason.c_str());
     return 0;
   }
+  openmpt_free_string(message);
+  WithPlayer([tune](Player& player) { player.tune = tune; });
   return 1;
+}
+
+void EndMusic() {
+  if (!g_ready) return;
+  SDL_LockMutex(g_keeperLock);
+  g_stopping = true;
+  SDL_CondSignal(g_keeperWake);
+  SDL_UnlockMutex(g_keeperLock);
+  SDL_WaitThread(g_keeper, nullptr);
+  g_keeper = nullptr;
+  ForgetTune();
+  SDL_LockMutex(g_deviceLock);
+  const SDL_AudioDeviceID device = g_device;
+  g_device = 0;
+  SDL_UnlockMutex(g_deviceLock);
+  if (device != 0) SDL_CloseAudioDevice(device);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  g_ready = false;
+  g_stopping = false;
 }
 
 }  // namespace music
@@ -114,20 +254,35 @@ int pxtone_Ready(void*, int channels, int samplesPerSecond, int bitsPerSample, f
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return 0;
   }
-  const Uint16 format = bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16SYS;
-  if (Mix_OpenAudio(samplesPerSecond, format, channels, ChunkSamples(samplesPerSecond, bufferSeconds)) != 0) {
-    SayNoSound(Mix_GetError());
+  g_spec = SDL_AudioSpec{};
+  g_spec.freq = samplesPerSecond;
+  g_spec.format = bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16SYS;
+  g_spec.channels = static_cast<Uint8>(channels);
+  g_spec.samples = BufferFrames(samplesPerSecond, bufferSeconds);
+  g_spec.callback = Render;
+  if (g_deviceLock == nullptr) {
+    g_deviceLock = SDL_CreateMutex();
+    g_keeperLock = SDL_CreateMutex();
+    g_keeperWake = SDL_CreateCond();
+  }
+  g_player.volume = g_volume;
+  const SDL_AudioDeviceID device = OpenDevice();
+  if (device == 0) {
+    SayNoSound(SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return 0;
   }
+  SDL_LockMutex(g_deviceLock);
+  g_device = device;
+  SDL_UnlockMutex(g_deviceLock);
+  g_keeper = SDL_CreateThread(KeepDevice, "sound device keeper", nullptr);
   g_ready = true;
-  Mix_VolumeMusic(MixerVolume(g_volume));
   return 1;
 }
 
 int pxtone_Tune_SetVolume(float volume) {
-  g_volume = volume;
-  if (g_ready) Mix_VolumeMusic(MixerVolume(volume));
+  g_volume = std::clamp(volume, 0.0f, 1.0f);
+  if (g_ready) WithPlayer([](Player& player) { player.volume = g_volume; });
   return 1;
 }
 
@@ -153,15 +308,19 @@ int pxtone_Tune_Load(void* module, const char* typeName, const char* fileName) {
 }
 
 int pxtone_Tune_Start(int, int fadeMilliseconds, float volume) {
-  if (!g_ready || g_tune == nullptr) return 0;  // already reported by the call that failed
-  g_volume = volume;
-  Mix_VolumeMusic(MixerVolume(volume));
-  const int loops = g_loop ? -1 : 1;
-  const int result =
-      fadeMilliseconds > 0 ? Mix_FadeInMusic(g_tune, loops, fadeMilliseconds) : Mix_PlayMusic(g_tune, loops);
-  if (result != 0) {
-    std::fprintf(stderr, "VARDOMINE: cannot play tune: %s\n", Mix_GetError());
-    return 0;
-  }
-  return 1;
+  if (!g_ready) return 0;  // already reported by the call that failed
+  g_volume = std::clamp(volume, 0.0f, 1.0f);
+  bool started = false;
+  WithPlayer([fadeMilliseconds, &started](Player& player) {
+    if (player.tune == nullptr) return;  // already reported by the load
+    // -1: endless, through the module's own restart position.
+    openmpt_module_set_repeat_count(player.tune, g_loop ? -1 : 0);
+    openmpt_module_set_position_seconds(player.tune, 0.0);
+    player.volume = g_volume;
+    player.fadeFrames = fadeMilliseconds > 0 ? static_cast<std::int64_t>(fadeMilliseconds) * g_spec.freq / 1000 : 0;
+    player.fadeDone = 0;
+    player.playing = true;
+    started = true;
+  });
+  return started ? 1 : 0;
 }

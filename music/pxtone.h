@@ -1,5 +1,5 @@
 // The music layer: the five calls the game makes to its sound library, played
-// through SDL2_mixer. The tune file is an XM (FastTracker 2) module, as the
+// with libopenmpt through an SDL audio device. The tune file is an XM (FastTracker 2) module, as the
 // game's own is; anything else is refused. A call that fails says why once on
 // stderr and returns 0; the game never looks, and plays on silently.
 #pragma once
@@ -20,9 +20,12 @@ int pxtone_Tune_Load(void* module, const char* typeName, const char* fileName);
 // Starts the loaded tune from the beginning; a fade-in of fadeMilliseconds, at volume.
 int pxtone_Tune_Start(int startSample, int fadeMilliseconds, float volume);
 
+// The real layer's own calls, not in the fake music layer.
 namespace music {
-// The loader behind pxtone_Tune_Load on the SDL2_mixer layer, on the file's
-// bytes; name stands for the file in the stderr line. 1 when the tune is
-// loaded, 0 with one stderr line. Not in the fake music layer.
+// The loader behind pxtone_Tune_Load, on the file's bytes; name stands for the
+// file in the stderr line. 1 when the tune is loaded, 0 with one stderr line.
 int LoadTuneBytes(std::vector<std::uint8_t> bytes, const char* name);
+// Closes the sound output and stops watching for a lost device; the SDL back
+// end calls it before SDL quits.
+void EndMusic();
 }  // namespace music

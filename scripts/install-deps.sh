@@ -13,7 +13,8 @@ set -euo pipefail
 # Building and running the game.
 play_packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
+  libsdl2-dev libsdl2-image-dev
+  libopenmpt-dev                 # the tune
   libpng-dev
 )
 
@@ -21,13 +22,14 @@ play_packages=(
 test_packages=(
   libgtest-dev
   libbenchmark-dev               # the benchmark's smoke test
-  libmodplug-dev                 # the tune rendered offline in the asset tests
   nlohmann-json3-dev             # the replay runner's JSON
   python3 pcf2bdf xfonts-shinonome  # the font converter, run to check the committed glyph tables
   libx11-dev libxtst-dev xvfb    # the real program in a private X server
   openbox                        # a window manager that carries out fullscreen, for the real-window tests
+  pulseaudio pulseaudio-utils    # a private sound server whose device is taken away and given back
   clang libclang-rt-14-dev       # the fuzz targets (libFuzzer)
-  dpkg-dev file                  # the package test builds the .deb (dpkg-buildflags, dpkg-shlibdeps)
+  xz-utils                       # the fuzz targets' instrumented libraries, unpacked from Debian's sources
+  dpkg-dev file                  # the package test builds the .deb (dpkg-buildflags, dpkg-shlibdeps); dpkg-source
   lintian desktop-file-utils appstream  # and checks it
 )
 

@@ -3,9 +3,8 @@
 // corner for the TIME line, and a tune that loads, sounds and loops cleanly.
 #include <SDL.h>
 #include <SDL_image.h>
-#include <SDL_mixer.h>
 #include <gtest/gtest.h>
-#include <libmodplug/modplug.h>
+#include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
 #include <cmath>
@@ -231,35 +230,32 @@ std::vector<char> ReadFile(const std::string& path) {
 
 const int kRate = 44100;
 
-// Renders the tune offline as SDL2_mixer plays it: libmodplug at 44.1 kHz
-// stereo, and a loop made by going back to the start when the tune ends.
-std::vector<std::int16_t> Render(int passes) {
+// Renders the tune offline as the game plays it: libopenmpt at 44.1 kHz mono,
+// passes times through, the second and later from the module's own restart.
+// Where each later pass begins (the order going back) goes into seams, to
+// within a block.
+std::vector<std::int16_t> Render(int passes, std::vector<size_t>* seams = nullptr) {
   std::vector<char> bytes = ReadFile(kAssets + "/bgm.ptcop");
-  ModPlug_Settings settings;
-  ModPlug_GetSettings(&settings);
-  settings.mFlags = MODPLUG_ENABLE_OVERSAMPLING;
-  settings.mChannels = 2;
-  settings.mBits = 16;
-  settings.mFrequency = kRate;
-  settings.mResamplingMode = MODPLUG_RESAMPLE_FIR;
-  settings.mLoopCount = 0;
-  ModPlug_SetSettings(&settings);
   std::vector<std::int16_t> pcm;
-  std::unique_ptr<ModPlugFile, void (*)(ModPlugFile*)> tune(ModPlug_Load(bytes.data(), static_cast<int>(bytes.size())),
-                                                            ModPlug_Unload);
+  std::unique_ptr<openmpt_module, void (*)(openmpt_module*)> tune(
+      openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
+                                         openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr),
+      openmpt_module_destroy);
   if (!tune) {
-    ADD_FAILURE() << "libmodplug cannot read bgm.ptcop";
+    ADD_FAILURE() << "libopenmpt cannot read bgm.ptcop";
     return pcm;
   }
-  std::int16_t block[8192];
-  for (int pass = 0; pass < passes; ++pass) {
-    if (pass > 0) ModPlug_Seek(tune.get(), 0);
-    // Ten minutes at most, should a pass never end.
-    for (size_t start = pcm.size(); pcm.size() - start < static_cast<size_t>(kRate) * 2 * 600;) {
-      int got = ModPlug_Read(tune.get(), block, sizeof block);
-      if (got <= 0) break;
-      pcm.insert(pcm.end(), block, block + got / 2);
-    }
+  openmpt_module_set_repeat_count(tune.get(), passes - 1);
+  std::int16_t block[16];
+  int order = 0;
+  // Ten minutes a pass at most, should a pass never end.
+  while (pcm.size() < static_cast<size_t>(kRate) * 600 * passes) {
+    const std::size_t got = openmpt_module_read_mono(tune.get(), kRate, std::size(block), block);
+    if (got == 0) break;
+    const int now = openmpt_module_get_current_order(tune.get());
+    if (now < order && seams != nullptr) seams->push_back(pcm.size());
+    order = now;
+    pcm.insert(pcm.end(), block, block + got);
   }
   return pcm;
 }
@@ -270,24 +266,21 @@ double RmsDbfs(const std::vector<std::int16_t>& pcm, size_t from, size_t to) {
   return 10.0 * std::log10(sum / double(to - from) / (32768.0 * 32768.0) + 1e-12);
 }
 
-TEST(TuneTest, LoadsInSdlMixerAsAModule) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
-  ASSERT_EQ(Mix_OpenAudio(kRate, MIX_DEFAULT_FORMAT, 2, 1024), 0) << Mix_GetError();
-  Mix_Music* music = Mix_LoadMUS((kAssets + "/bgm.ptcop").c_str());
-  EXPECT_NE(music, nullptr) << Mix_GetError();
-  if (music) {
-    EXPECT_EQ(Mix_GetMusicType(music), MUS_MOD);
-    Mix_FreeMusic(music);
-  }
-  Mix_CloseAudio();
-  SDL_Quit();
+TEST(TuneTest, IsAnXmModuleToLibopenmpt) {
+  std::vector<char> bytes = ReadFile(kAssets + "/bgm.ptcop");
+  openmpt_module* tune = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
+                                                            openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(tune, nullptr);
+  const char* type = openmpt_module_get_metadata(tune, "type");
+  EXPECT_STREQ(type, "xm");
+  openmpt_free_string(type);
+  openmpt_module_destroy(tune);
 }
 
 TEST(TuneTest, OnePassLastsHalfAMinuteAndIsNeitherSilentNorClipped) {
   std::vector<std::int16_t> pcm = Render(1);
   ASSERT_FALSE(pcm.empty());
-  double seconds = double(pcm.size()) / 2 / kRate;
+  double seconds = double(pcm.size()) / kRate;
   EXPECT_GE(seconds, 30.0);
   EXPECT_LE(seconds, 300.0);
   int peak = 0;
@@ -295,35 +288,39 @@ TEST(TuneTest, OnePassLastsHalfAMinuteAndIsNeitherSilentNorClipped) {
   EXPECT_LT(peak, 32000);  // headroom below full scale
   EXPECT_GT(RmsDbfs(pcm, 0, pcm.size()), -30.0);
   // No silent stretch: every 4 seconds carries sound.
-  const size_t window = static_cast<size_t>(kRate) * 2 * 4;
+  const size_t window = static_cast<size_t>(kRate) * 4;
   for (size_t at = 0; at + window <= pcm.size(); at += window)
-    EXPECT_GT(RmsDbfs(pcm, at, at + window), -40.0) << "around " << at / 2 / kRate << " s";
+    EXPECT_GT(RmsDbfs(pcm, at, at + window), -40.0) << "around " << at / kRate << " s";
 }
 
 TEST(TuneTest, LoopsBackToItsStartWithoutASeam) {
-  std::vector<std::int16_t> once = Render(1);
-  std::vector<std::int16_t> twice = Render(2);
-  ASSERT_GT(once.size(), static_cast<size_t>(kRate) * 2 * 4);
-  // Going back to the start replays the first pass exactly, so the seam below is the one a
-  // player hears. (That the mixer does loop the tune is the music layer's test.)
-  ASSERT_EQ(twice.size(), 2 * once.size());
-  EXPECT_TRUE(std::equal(once.begin(), once.end(), twice.begin() + static_cast<std::ptrdiff_t>(once.size())));
-  // The tune ends on a breath, so the player's jump back to the start cuts nothing that sounds.
-  const size_t seam = once.size(), tenth = static_cast<size_t>(kRate) * 2 / 10;
+  std::vector<size_t> seams;
+  std::vector<std::int16_t> twice = Render(2, &seams);
+  ASSERT_FALSE(seams.empty()) << "the module does not go back to its restart";
+  const size_t seam = seams[0], second = static_cast<size_t>(kRate);
+  ASSERT_GT(seam, second * 4);
+  ASSERT_GT(twice.size(), seam + second * 4);
+  // Once the last notes have died away the second pass is the first again, so
+  // the seam below is the one a player hears each time.
+  int apart = 0;
+  for (size_t i = second; i < second * 4; ++i) apart = std::max(apart, std::abs(twice[i] - twice[seam + i]));
+  EXPECT_LE(apart, 2);
+  // The tune ends on a breath, so the notes that ring on into the restart are quiet.
+  const size_t tenth = second / 10;
   EXPECT_LT(RmsDbfs(twice, seam - tenth, seam), -40.0);
   // The breath is short: the quiet around the seam lasts under a second, then the music goes on.
-  const size_t step = static_cast<size_t>(kRate) * 2 / 20;  // 50 ms
+  const size_t step = second / 20;  // 50 ms
   size_t quietBefore = 0, quietAfter = 0;
   while (quietBefore + step <= seam && RmsDbfs(twice, seam - quietBefore - step, seam - quietBefore) < -40.0)
     quietBefore += step;
   while (seam + quietAfter + step <= twice.size() &&
          RmsDbfs(twice, seam + quietAfter, seam + quietAfter + step) < -40.0)
     quietAfter += step;
-  EXPECT_LT(double(quietBefore + quietAfter) / 2 / kRate, 1.0);
-  // No click: no step between neighbouring frames bigger than the music makes anywhere else.
+  EXPECT_LT(double(quietBefore + quietAfter) / kRate, 1.0);
+  // No click: no step between neighbouring samples bigger than the music makes anywhere else.
   int biggestStep = 0, seamStep = 0;
-  for (size_t i = 2; i < once.size(); ++i) biggestStep = std::max(biggestStep, std::abs(once[i] - once[i - 2]));
-  for (size_t i = seam - 256; i < seam + 256; ++i) seamStep = std::max(seamStep, std::abs(twice[i] - twice[i - 2]));
+  for (size_t i = 1; i < seam; ++i) biggestStep = std::max(biggestStep, std::abs(twice[i] - twice[i - 1]));
+  for (size_t i = seam - 256; i < seam + 256; ++i) seamStep = std::max(seamStep, std::abs(twice[i] - twice[i - 1]));
   EXPECT_LE(seamStep, biggestStep);
 }
 

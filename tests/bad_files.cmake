@@ -3,9 +3,7 @@
 # Included at the end of tests/CMakeLists.txt.
 
 # The corpus is made from the game's own files at build time, the same bytes every time.
-add_executable(make_corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/make_corpus.cpp ${PROJECT_SOURCE_DIR}/music/xm_layout.cpp)
-target_include_directories(make_corpus PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(make_corpus PRIVATE PkgConfig::SDL2 PNG::PNG)
+include(${CMAKE_CURRENT_SOURCE_DIR}/corpus/make_corpus.cmake)
 set(VARDOMINE_CORPUS_DIR ${CMAKE_CURRENT_BINARY_DIR}/corpus)
 set(VARDOMINE_GOOD_FILES
   ${PROJECT_SOURCE_DIR}/assets/back.png

@@ -1,12 +1,14 @@
-// The real music layer on SDL2_mixer, with SDL's dummy audio driver: what
-// happens with the game's tune, a bad one and no device. Each test runs in a
-// process of its own, so the layer starts fresh in each.
+// The real music layer (libopenmpt into an SDL audio device) with SDL's disk
+// audio driver, which writes what the device is given to a file as fast as the
+// machine goes: the game's tune at the game's volume and through its loop, bad
+// tunes, and no device. Each test runs in a process of its own, so the layer
+// starts fresh in each.
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <gtest/gtest.h>
+#include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "music/pxtone.h"
+#include "music/xm_layout.h"
 #include "tests/corpus/wave_tone.h"
 
 #ifndef VARDOMINE_ASSETS_DIR
@@ -24,13 +29,14 @@
 namespace {
 
 const std::string kTune = VARDOMINE_ASSETS_DIR "/bgm.ptcop";
+constexpr int kRate = 44100;  // mono, 16 bits, as the game asks
 
-int ReadyAsTheGameDoes() { return pxtone_Ready(nullptr, 1, 44100, 16, 0.1f, 1, nullptr); }
+int ReadyAsTheGameDoes() { return pxtone_Ready(nullptr, 1, kRate, 16, 0.1f, 1, nullptr); }
 
 std::string TempPath(const char* name) { return testing::TempDir() + name; }
 
-std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::filesystem::file_size(path)));
+std::vector<std::uint8_t> ReadBytes(const std::string& path, std::size_t most = SIZE_MAX) {
+  std::vector<std::uint8_t> bytes(std::min<std::size_t>(std::filesystem::file_size(path), most));
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr || std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) bytes.clear();
   if (file != nullptr) std::fclose(file);
@@ -44,88 +50,160 @@ std::string WriteBytes(const std::string& path, const std::vector<std::uint8_t>&
   return path;
 }
 
-TEST(Music, TheGamesTuneLoadsAndStarts) {
+// The sound device is SDL's disk driver, writing into a file of the test
+// process's own; the file goes when the process ends.
+const std::string kSoundFile = TempPath(("music_sound_" + std::to_string(getpid()) + ".raw").c_str());
+class SoundFileGoes : public testing::Environment {
+ public:
+  void TearDown() override {
+    music::EndMusic();
+    std::filesystem::remove(kSoundFile);
+  }
+};
+const testing::Environment* const kSoundFileGoes = testing::AddGlobalTestEnvironment(new SoundFileGoes);
+
+void SoundIntoAFile() {
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", kSoundFile.c_str(), 1);
+  setenv("SDL_DISKAUDIODELAY", "0", 1);
+}
+
+std::size_t SoundBytes() {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(kSoundFile, error);
+  return error ? 0 : static_cast<std::size_t>(size);
+}
+
+// The device's first frames past the given byte, once it has put them out.
+std::vector<std::int16_t> SoundFrom(std::size_t fromByte, std::size_t frames) {
+  // Ten minutes at most: a guard against a device that stalls, not a measure of its speed.
+  for (int waited = 0; SoundBytes() < fromByte + frames * 2 && waited < 600000; waited += 10) SDL_Delay(10);
+  std::vector<std::uint8_t> bytes = ReadBytes(kSoundFile, fromByte + frames * 2);
+  std::vector<std::int16_t> sound(frames);
+  if (bytes.size() == fromByte + frames * 2) SDL_memcpy(sound.data(), bytes.data() + fromByte, frames * 2);
+  else ADD_FAILURE() << "the device stalled";
+  return sound;
+}
+
+openmpt_module* OpenTune(const std::vector<std::uint8_t>& bytes) {
+  return openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
+                                            openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
+}
+
+// The tune as libopenmpt renders one pass of it from the given order, or from
+// the module's own restart position when order is -1.
+std::vector<float> Reference(int order, double seconds) {
+  const std::vector<std::uint8_t> bytes = ReadBytes(kTune);
+  openmpt_module* tune = OpenTune(bytes);
+  std::vector<float> pcm;
+  if (tune == nullptr) {
+    ADD_FAILURE() << "libopenmpt cannot read the tune";
+    return pcm;
+  }
+  if (order < 0) order = bytes[xm::kRestartAt] | bytes[xm::kRestartAt + 1] << 8;
+  openmpt_module_set_position_order_row(tune, order, 0);
+  float block[4096];
+  while (pcm.size() < static_cast<std::size_t>(seconds * kRate)) {
+    const std::size_t got = openmpt_module_read_float_mono(tune, kRate, std::size(block), block);
+    if (got == 0) break;
+    pcm.insert(pcm.end(), block, block + got);
+  }
+  openmpt_module_destroy(tune);
+  return pcm;
+}
+
+// How long one pass of the tune lasts, as libopenmpt reckons it.
+double PassSeconds() {
+  openmpt_module* tune = OpenTune(ReadBytes(kTune));
+  const double seconds = tune != nullptr ? openmpt_module_get_duration_seconds(tune) : 0;
+  openmpt_module_destroy(tune);
+  return seconds;
+}
+
+template <typename Sample>
+std::size_t FirstSound(const std::vector<Sample>& sound) {
+  std::size_t at = 0;
+  while (at < sound.size() && sound[at] == 0) ++at;
+  return at;
+}
+
+// The largest difference between the sound from at and the reference at the volume.
+int LargestDifference(const std::vector<std::int16_t>& sound, std::size_t at, const std::vector<float>& reference,
+                      std::size_t from, std::size_t count, float volume) {
+  int largest = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const int expected = static_cast<int>(std::lround(reference[from + i] * volume * 32767.0f));
+    largest = std::max(largest, std::abs(sound[at + i] - expected));
+  }
+  return largest;
+}
+
+TEST(Music, TheGamesTuneSoundsAsLibopenmptRendersItAtTheGamesVolume) {
+  SoundIntoAFile();
   ASSERT_EQ(ReadyAsTheGameDoes(), 1);
   EXPECT_EQ(pxtone_Tune_SetVolume(0.6f), 1);
   EXPECT_EQ(pxtone_Tune_SetLoop(1), 1);
   testing::internal::CaptureStderr();
   EXPECT_EQ(pxtone_Tune_Load(nullptr, nullptr, kTune.c_str()), 1);
+  const std::size_t before = SoundBytes();
   EXPECT_EQ(pxtone_Tune_Start(0, 0, 0.6f), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(Mix_PlayingMusic(), 1);
-  EXPECT_EQ(Mix_VolumeMusic(-1), 77);  // 0.6 of full volume
+  const std::vector<std::int16_t> sound = SoundFrom(before, 12 * kRate);
+  music::EndMusic();
+  const std::vector<float> reference = Reference(0, 10);
+  const std::size_t at = FirstSound(sound), from = FirstSound(reference);
+  ASSERT_LT(at, static_cast<std::size_t>(kRate)) << "no sound a second after the start";
+  // 0.6 of what libopenmpt renders, to the rounding of the last bit.
+  EXPECT_LE(LargestDifference(sound, at, reference, from, 9 * kRate, 0.6f), 1);
 }
 
-// What the mixer puts out, as the sound card would get it; filled on the
-// mixer's thread until full.
-struct Capture {
-  std::vector<std::int16_t> samples;
-  std::atomic<std::size_t> filled{0};
-};
-
-void CaptureMix(void* data, Uint8* stream, int length) {
-  auto* capture = static_cast<Capture*>(data);
-  const std::size_t at = capture->filled.load();
-  const std::size_t count = std::min(static_cast<std::size_t>(length) / 2, capture->samples.size() - at);
-  SDL_memcpy(capture->samples.data() + at, stream, count * 2);
-  capture->filled.store(at + count);
-}
-
-double MeanDifference(const std::int16_t* a, const std::int16_t* b, std::size_t count) {
-  double sum = 0;
-  for (std::size_t i = 0; i < count; ++i) sum += std::abs(a[i] - b[i]);
-  return sum / static_cast<double>(count);
-}
-
-double MeanLevel(const std::int16_t* a, std::size_t count) {
-  double sum = 0;
-  for (std::size_t i = 0; i < count; ++i) sum += std::abs(a[i]);
-  return sum / static_cast<double>(count);
-}
-
-// The game's tune with looping on, mixed as fast as the machine goes (SDL's
-// disk driver with no delay) until well past its end: a pass after its start
-// the mixer must be playing its beginning again, not silence.
-TEST(Music, TheLoopedTunePlaysItsBeginningAgainPastItsEnd) {
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-  setenv("SDL_DISKAUDIODELAY", "0", 1);
-  const int rate = 44100;  // mono, as the game asks
-  ASSERT_EQ(pxtone_Ready(nullptr, 1, rate, 16, 0.1f, 1, nullptr), 1);
-  Mix_Music* probe = Mix_LoadMUS(kTune.c_str());
-  ASSERT_NE(probe, nullptr) << Mix_GetError();
-  const double seconds = Mix_MusicDuration(probe);
-  Mix_FreeMusic(probe);
-  ASSERT_GT(seconds, 5.0);
-  const std::size_t pass = static_cast<std::size_t>(seconds * rate);
-
-  Capture capture;
-  capture.samples.assign(pass + static_cast<std::size_t>(rate) * 3, 0);
+// The game's tune looped, until well past its end: at the end of a pass the
+// music goes on at the module's own restart position, with the last notes
+// ringing into it, no silent stretch and no click.
+TEST(Music, TheLoopedTuneGoesOnAtItsRestartWithoutAGap) {
+  SoundIntoAFile();
+  ASSERT_EQ(ReadyAsTheGameDoes(), 1);
   pxtone_Tune_SetLoop(1);
   ASSERT_EQ(pxtone_Tune_Load(nullptr, nullptr, kTune.c_str()), 1);
-  Mix_SetPostMix(CaptureMix, &capture);
+  const std::size_t before = SoundBytes();
   ASSERT_EQ(pxtone_Tune_Start(0, 0, 1.0f), 1);
-  // Ten minutes at most: a guard against a mixer that stalls, not a measure of its speed.
-  for (int waited = 0; capture.filled.load() < capture.samples.size() && waited < 600000; waited += 10) SDL_Delay(10);
-  Mix_SetPostMix(nullptr, nullptr);
-  Mix_HaltMusic();
-  ASSERT_EQ(capture.filled.load(), capture.samples.size()) << "the mixer stalled";
+  const double passSeconds = PassSeconds();
+  ASSERT_GT(passSeconds, 10.0);
+  const std::vector<std::int16_t> sound = SoundFrom(before, static_cast<std::size_t>((passSeconds + 6) * kRate));
+  music::EndMusic();
+  // The loop point: where the sound is libopenmpt's render from the module's
+  // restart position again, looked for within a fifth of a second of where the
+  // module's length puts it.
+  const std::vector<float> first = Reference(0, 1), restart = Reference(-1, 4);
+  const std::size_t begun = FirstSound(sound) - FirstSound(first);
+  const std::size_t nominal = begun + static_cast<std::size_t>(passSeconds * kRate), slack = kRate / 5;
+  std::size_t end = nominal;
+  double closest = 1e300;
+  for (std::size_t at = nominal - slack; at <= nominal + slack; ++at) {
+    double apart = 0;
+    for (std::size_t i = kRate; i < kRate + kRate / 20; ++i) apart += std::fabs(sound[at + i] - restart[i] * 32767.0f);
+    if (apart < closest) closest = apart, end = at;
+  }
+  // A second after the loop point, once the last notes have faded, the sound
+  // is libopenmpt's render from the restart position.
+  EXPECT_LE(LargestDifference(sound, end + kRate, restart, kRate, 3 * kRate, 1.0f), 2)
+      << "the sound after the end is not the tune from its restart";
+  std::printf("loop point %.4f s into the tune (its length says %.4f s)\n", double(end - begun) / kRate, passSeconds);
 
-  // The mix is silent until the tune starts. A twentieth of a second from
-  // half a second into the tune is looked for a pass later, within half a
-  // second of where the tune's length says (the decoder only estimates it).
-  const std::int16_t* mix = capture.samples.data();
-  std::size_t start = 0;
-  while (start < pass && mix[start] == 0) ++start;
-  const std::size_t probeAt = start + static_cast<std::size_t>(rate) / 2;
-  const std::size_t probeSize = static_cast<std::size_t>(rate) / 20;
-  const std::size_t slack = static_cast<std::size_t>(rate) / 2;
-  const double level = MeanLevel(mix + probeAt, probeSize);
-  ASSERT_GT(level, 100.0) << "the tune is silent half a second in";
-  double best = level;
-  for (std::size_t at = probeAt + pass - slack; at <= probeAt + pass + slack; ++at)
-    best = std::min(best, MeanDifference(mix + at, mix + probeAt, probeSize));
-  EXPECT_LT(best, level / 20) << "a pass after its start the tune does not sound as it began";
+  // No silent stretch: no 10 ms within a second of the loop point where the sound stays at zero.
+  std::size_t quiet = 0, longestQuiet = 0;
+  for (std::size_t i = end - kRate; i < end + kRate; ++i) {
+    quiet = std::abs(sound[i]) <= 2 ? quiet + 1 : 0;
+    longestQuiet = std::max(longestQuiet, quiet);
+  }
+  EXPECT_LT(longestQuiet, static_cast<std::size_t>(kRate / 100))
+      << "silent for " << longestQuiet * 1000.0 / kRate << " ms around the loop point";
+  // No click: no step between neighbouring samples there larger than the pass makes anywhere.
+  int largestStep = 0, loopStep = 0;
+  for (std::size_t i = begun + 1; i < end; ++i) largestStep = std::max(largestStep, std::abs(sound[i] - sound[i - 1]));
+  for (std::size_t i = end - 256; i < end + 256; ++i) loopStep = std::max(loopStep, std::abs(sound[i] - sound[i - 1]));
+  EXPECT_LE(loopStep, largestStep);
+  std::printf("largest step: %d within 256 samples of the loop point, %d in the pass\n", loopStep, largestStep);
 }
 
 struct BadTune {
@@ -154,19 +232,27 @@ std::string HalfTheTune() {
   return WriteBytes(TempPath("tune_half.ptcop"), bytes);
 }
 
+// After a start that cannot play, the device puts out a second of silence.
+void ExpectSilenceAfterStart() {
+  const std::size_t before = SoundBytes();
+  EXPECT_EQ(pxtone_Tune_Start(0, 0, 0.6f), 0);
+  const std::vector<std::int16_t> sound = SoundFrom(before, kRate);
+  EXPECT_EQ(FirstSound(sound), sound.size()) << "the device plays something";
+}
+
 class BadTuneFile : public testing::TestWithParam<BadTune> {};
 
 TEST_P(BadTuneFile, IsNamedOnceWithItsFaultAndStartStaysSilent) {
+  SoundIntoAFile();
   ASSERT_EQ(ReadyAsTheGameDoes(), 1);
   const std::string path = GetParam().make();
   testing::internal::CaptureStderr();
   EXPECT_EQ(pxtone_Tune_Load(nullptr, nullptr, path.c_str()), 0);
-  EXPECT_EQ(pxtone_Tune_Start(0, 0, 0.6f), 0);
+  ExpectSilenceAfterStart();
   const std::string said = testing::internal::GetCapturedStderr();
   const std::string named = "VARDOMINE: cannot load tune " + path + GetParam().reason;
   EXPECT_EQ(said.rfind(named, 0), 0u) << said;
   EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
-  EXPECT_EQ(Mix_PlayingMusic(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Music, BadTuneFile,
@@ -181,6 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Music, BadTuneFile,
 // The file that cannot be read and the file that is not music each fail at
 // their own step; either way the tune loaded before is gone.
 TEST(Music, AFailedLoadLeavesNoEarlierTuneToStart) {
+  SoundIntoAFile();
   ASSERT_EQ(ReadyAsTheGameDoes(), 1);
   for (const BadTune& bad : {BadTune{"Missing", Missing, ""}, BadTune{"NotMusic", Text, ""}}) {
     SCOPED_TRACE(bad.name);
@@ -188,9 +275,8 @@ TEST(Music, AFailedLoadLeavesNoEarlierTuneToStart) {
     const std::string path = bad.make();
     testing::internal::CaptureStderr();
     EXPECT_EQ(pxtone_Tune_Load(nullptr, nullptr, path.c_str()), 0);
-    EXPECT_EQ(pxtone_Tune_Start(0, 0, 0.6f), 0);
+    ExpectSilenceAfterStart();
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Mix_PlayingMusic(), 0);
   }
 }
 
@@ -202,6 +288,7 @@ TEST(Music, NoDeviceIsSaidOnceAndEveryLaterCallIsQuiet) {
   pxtone_Tune_SetLoop(1);
   EXPECT_EQ(pxtone_Tune_Load(nullptr, nullptr, "bgm.ptcop"), 0);
   EXPECT_EQ(pxtone_Tune_Start(0, 0, 0.6f), 0);
+  music::EndMusic();
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(said.rfind("VARDOMINE: no sound: ", 0), 0u) << said;
   EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "music/pxtone.h"
 #include "platform/platform.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/pads.h"
@@ -295,6 +296,7 @@ int EndLibrary() {
   SDL_DelEventWatch(WatchPresses, nullptr);
   ReleaseWindow();
   screen::Close();
+  music::EndMusic();  // its device keeper must be gone before SDL quits
   SDL_Quit();
   ReleaseSingleInstance();
   return 0;

@@ -1,0 +1,193 @@
+// The sound device goes away while the tune plays and comes back: a private
+// PulseAudio server of the test's own whose one sink, a null sink, is unloaded
+// and loaded again, as when a headset is unplugged and plugged in. What the
+// sink plays is recorded from its monitor. The server, its files and the
+// recorders go when the test ends; the machine's own sound server, if any, is
+// never reached (clients may not start one).
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <libopenmpt/libopenmpt.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "music/pxtone.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+const std::string kTune = VARDOMINE_ASSETS_DIR "/bgm.ptcop";
+
+// Starts a program with its output into a file; it dies with the test, should
+// the test die first.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& output) {
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), none = open("/dev/null", O_WRONLY);
+  dup2(out, 1);
+  dup2(none, 2);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+void Stop(pid_t* pid) {
+  if (*pid <= 0) return;
+  kill(*pid, SIGTERM);
+  waitpid(*pid, nullptr, 0);
+  *pid = 0;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point then) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - then).count();
+}
+
+std::vector<std::int16_t> ReadSound(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::int16_t> sound(bytes.size() / 2);
+  std::memcpy(sound.data(), bytes.data(), sound.size() * 2);
+  return sound;
+}
+
+// The tune's first seconds as libopenmpt renders them, at the volume.
+std::vector<std::int16_t> Reference(double seconds, float volume) {
+  std::ifstream in(kTune, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  openmpt_module* tune = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
+                                                            openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
+  std::vector<float> pcm(static_cast<std::size_t>(seconds * kRate));
+  if (tune != nullptr) pcm.resize(openmpt_module_read_float_mono(tune, kRate, pcm.size(), pcm.data()));
+  openmpt_module_destroy(tune);
+  std::vector<std::int16_t> out;
+  for (float sample : pcm) out.push_back(static_cast<std::int16_t>(std::lround(sample * volume * 32767.0f)));
+  return out;
+}
+
+double Level(const std::int16_t* sound, std::size_t count) {
+  double sum = 0;
+  for (std::size_t i = 0; i < count; ++i) sum += std::abs(sound[i]);
+  return sum / static_cast<double>(count);
+}
+
+class LostSoundDevice : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vardomine-pulse.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    std::ofstream(dir_ + "/client.conf") << "autospawn = no\n";
+    setenv("HOME", dir_.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    setenv("PULSE_RUNTIME_PATH", (dir_ + "/runtime").c_str(), 1);
+    setenv("PULSE_STATE_PATH", (dir_ + "/state").c_str(), 1);
+    setenv("PULSE_CLIENTCONFIG", (dir_ + "/client.conf").c_str(), 1);
+    setenv("PULSE_SERVER", ("unix:" + dir_ + "/native").c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    server_ = Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                     "--disable-shm=yes", "-L", "module-native-protocol-unix socket=" + dir_ + "/native auth-anonymous=1",
+                     "-L", "module-null-sink sink_name=headset"},
+                    dir_ + "/server.log");
+    ASSERT_GT(server_, 0) << "pulseaudio cannot start";
+    for (int tries = 0; tries < 100 && !Pactl("info"); ++tries) SDL_Delay(100);
+    ASSERT_TRUE(Pactl("info")) << "the private sound server does not answer";
+  }
+
+  void TearDown() override {
+    music::EndMusic();
+    Stop(&recorder_);
+    Stop(&server_);
+    if (HasFailure()) std::system(("cat " + dir_ + "/pactl.log").c_str());
+    std::filesystem::remove_all(dir_);
+  }
+
+  bool Pactl(const std::string& command) {
+    return std::system(("pactl " + command + " >>" + dir_ + "/pactl.log 2>&1").c_str()) == 0;
+  }
+
+  // Records what the sink plays, mono at the game's rate, until StopRecording.
+  void Record(const std::string& sink, const std::string& name) {
+    recorder_ = Spawn({"parec", "-d", sink + ".monitor", "--raw", "--format=s16le", "--rate=44100",
+                       "--channels=1", "--latency-msec=20"},
+                      dir_ + "/" + name);
+    ASSERT_GT(recorder_, 0);
+  }
+  std::vector<std::int16_t> StopRecording(const std::string& name) {
+    Stop(&recorder_);
+    return ReadSound(dir_ + "/" + name);
+  }
+
+  std::string dir_;
+  pid_t server_ = 0;
+  pid_t recorder_ = 0;
+};
+
+TEST_F(LostSoundDevice, TheTuneComesBackWhereItWasWhenTheDeviceReturns) {
+  ASSERT_EQ(pxtone_Ready(nullptr, 1, kRate, 16, 0.1f, 1, nullptr), 1);
+  pxtone_Tune_SetVolume(0.6f);
+  pxtone_Tune_SetLoop(1);
+  ASSERT_EQ(pxtone_Tune_Load(nullptr, nullptr, kTune.c_str()), 1);
+  Record("headset", "before.raw");
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(pxtone_Tune_Start(0, 0, 0.6f), 1);
+  SDL_Delay(2000);
+  const std::vector<std::int16_t> before = StopRecording("before.raw");
+  ASSERT_GT(Level(before.data() + before.size() / 2, before.size() / 2), 100.0) << "no sound before the loss";
+
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Pactl("unload-module module-null-sink"));
+  const double lostAt = SecondsSince(started);
+  // While the device is gone the calls go on answering; the game does not wait.
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_EQ(pxtone_Tune_SetVolume(0.6f), 1);
+    SDL_Delay(100);
+  }
+  ASSERT_TRUE(Pactl("load-module module-null-sink sink_name=headset"));
+  Record("headset", "after.raw");
+  SDL_Delay(4000);
+  const std::vector<std::int16_t> after = StopRecording("after.raw");
+  const double endedAt = SecondsSince(started);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("VARDOMINE: the sound device is lost"), std::string::npos) << said;
+  EXPECT_NE(said.find("VARDOMINE: sound is back on the default device"), std::string::npos) << said;
+
+  // The recording's last half second, found in the tune: the place it plays.
+  const std::size_t window = kRate / 2;
+  ASSERT_GT(after.size(), window * 2) << "the recorder caught too little";
+  const std::int16_t* last = after.data() + after.size() - window;
+  const double level = Level(last, window);
+  ASSERT_GT(level, 100.0) << "no sound since the device came back";
+  const std::vector<std::int16_t> tune = Reference(endedAt + 1, 0.6f);
+  std::size_t place = 0;
+  double closest = 1e300;
+  for (std::size_t at = 0; at + window <= tune.size(); at += 4) {
+    double apart = 0;
+    for (std::size_t i = 0; i < window && apart < closest; i += 8) apart += std::abs(last[i] - tune[at + i]);
+    if (apart < closest) closest = apart, place = at;
+  }
+  const double placeSeconds = static_cast<double>(place) / kRate;
+  std::printf("lost at %.2f s, recorded to %.2f s: the tune plays at %.2f s\n", lostAt, endedAt, placeSeconds);
+  EXPECT_LT(closest / (window / 8), level / 10) << "the sound since the return is not the tune";
+  // It went on from where the loss stopped it, not from the beginning.
+  EXPECT_GT(placeSeconds, lostAt - 0.5) << "the tune started over";
+  EXPECT_LT(placeSeconds, endedAt + 0.5) << "the tune ran ahead";
+}
+
+}  // namespace
