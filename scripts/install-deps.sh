@@ -6,6 +6,7 @@
 #   scripts/install-deps.sh bench     play, and the benchmarks and their measuring tools (bench/run_all.sh)
 #   scripts/install-deps.sh windows   the Windows cross build and its libraries (scripts/windows-deps.sh)
 #   scripts/install-deps.sh package   play, and the .deb and .tar.gz and their checkers (scripts/build-package.sh)
+#   scripts/install-deps.sh web       the browser build, its libraries (scripts/web-deps.sh) and its browser tests
 #
 # Several groups may be named at once. A package goes in the first group that needs it.
 set -euo pipefail
@@ -51,6 +52,21 @@ windows_packages=(
   xvfb xauth xdotool imagemagick
 )
 
+# The browser build: Debian's emscripten (it brings its clang, lld, binaryen
+# and the acorn its optimiser runs on Node), the tools that unpack Debian's
+# library sources, Node and npm for the browser tests' driver
+# (tests/web/package-lock.json), and Debian's chromium to run them in.
+web_packages=(
+  emscripten cmake make pkg-config
+  dpkg-dev xz-utils bzip2
+  nodejs
+  chromium
+)
+# A Node from elsewhere (nodesource's) carries its own npm and conflicts with Debian's.
+if ! command -v npm >/dev/null; then
+  web_packages+=(npm)
+fi
+
 # The packages (scripts/build-package.sh) and what checks them: the
 # program's library needs, the lints, the desktop entry and the AppStream file.
 package_packages=(
@@ -59,7 +75,7 @@ package_packages=(
 )
 
 usage() {
-  sed -n '2,10s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,11s/^# \{0,1\}//p' "$0" >&2
   exit 2
 }
 [ $# -gt 0 ] || usage
@@ -71,6 +87,7 @@ for group in "$@"; do
     bench) packages+=("${play_packages[@]}" "${bench_packages[@]}") ;;
     windows) packages+=("${windows_packages[@]}") ;;
     package) packages+=("${play_packages[@]}" "${package_packages[@]}") ;;
+    web) packages+=("${web_packages[@]}") ;;
     *) echo "unknown group: $group" >&2; usage ;;
   esac
 done
