@@ -1,7 +1,7 @@
 // The least any SDL2 game pays per frame: the same 640x480 window, renderer and
 // 320x240 streaming texture as the game's back end, and a loop that only
-// uploads and presents a fixed buffer, paced by the same wait on the game's
-// own period and margin (game/game_state.h) and the same sleep.
+// uploads and presents a fixed buffer, paced on the game's own period
+// (game/game_state.h) by the same sleep with a fixed margin.
 //
 //   bare_loop --frames N [--out FILE] [--label NAME] [--busy]
 //                                         the loop, stamps as frame_timer writes them,
@@ -23,13 +23,15 @@
 #include <string>
 #include <vector>
 
-#include "game/game_state.h"  // the frame period and the sleep margin, the game's own
+#include "game/game_state.h"  // the frame period, the game's own
 #include "platform/system/precise_sleep.h"
 
 namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
+// A fixed margin, as a plain SDL2 game would sleep short of its frame's end.
+constexpr std::int64_t kSleepMarginMicroseconds = 1000;
 
 std::int64_t NowNanoseconds() {
   timespec now{};

@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
 """CPU time and cadence of the game and the bare loop, sleeping and busy, side by side.
 
-  cpu_cadence.py BIN_DIR ASSET_DIR OUT_DIR [RUNS]
+  cpu_cadence.py BIN_DIR ASSET_DIR OUT_DIR [RUNS] [WAITS]
 
 Runs, in turn and RUNS times (3 unless given), the bare loop, the game on its
 title and the game in play (frame_timer --play 8: Space held through the back
 end's held keys), each once with the sleeping wait and once with --busy (the
-clock read for the whole wait, as before). Each run is 900 frames; the process's
+clock read for the whole wait, as before); WAITS ("busy,sleep" unless given)
+may keep one of the two. Each run is 900 frames; the process's
 user+sys time (all its threads, from /proc/PID/stat) is read 3 s and 13 s in,
 so start-up and the end are left out, and divided by the wall time between.
 The cadence is how far each pacing stamp lies from the one before plus 16,666
-us, over the run's frames after its first 60. Needs DISPLAY.
+us, and the same for the entry to each present (what the window is handed),
+over the run's frames after its first 60. Needs DISPLAY.
 """
 import os
 import pathlib
@@ -32,13 +34,18 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime
 
 
-def stamps(path):
+def column(path, index, scale=1):
     values = []
     with open(path) as file:
         for line in file:
             if line[0].isdigit():
-                values.append(int(line.strip().split(",")[3]))
+                values.append(int(line.strip().split(",")[index]) / scale)
     return values[WARM_UP:]
+
+
+def cadence(values):
+    distance = [abs(b - a - PERIOD_US) for a, b in zip(values, values[1:])]
+    return statistics.median(distance), percentile(distance, 99)
 
 
 def run(command, out, assets):
@@ -51,14 +58,13 @@ def run(command, out, assets):
     if child.wait(timeout=60) != 0:
         sys.exit(f"{command[0]} failed")
     share = (cpu_to - cpu_from) / (wall_to - wall_from)
-    stamped = stamps(out)
-    distance = [abs(b - a - PERIOD_US) for a, b in zip(stamped, stamped[1:])]
-    return share, statistics.median(distance), percentile(distance, 99)
+    return (share, *cadence(column(out, 3)), *cadence(column(out, 1, 1000)))
 
 
 def main():
     bin_dir, assets, out_dir = (pathlib.Path(a).resolve() for a in sys.argv[1:4])
     runs = int(sys.argv[4]) if len(sys.argv) > 4 else 3
+    waits = sys.argv[5].split(",") if len(sys.argv) > 5 else ["busy", "sleep"]
     out_dir.mkdir(parents=True, exist_ok=True)
     programs = {
         "bare loop": [str(bin_dir / "bare_loop"), "--frames", str(FRAMES)],
@@ -68,20 +74,27 @@ def main():
     results = {}
     for number in range(1, runs + 1):
         for name, command in programs.items():
-            for wait in ("busy", "sleep"):
+            for wait in waits:
                 extra = ["--busy"] if wait == "busy" else []
                 tag = f"{name.replace(', ', '-').replace(' ', '-')}-{wait}-{number}"
                 results.setdefault((name, wait), []).append(run(command + extra, out_dir / f"cpu-{tag}.csv", assets))
-    print(f"{'':12} {'wait':6} {'CPU, % of a core':>22} {'stamp distance median us':>26} {'p99 us':>18}")
+    heads = ["CPU, % of a core", "stamps: median us", "p99 us", "present entry: median us", "p99 us"]
+    print(f"{'':12} {'wait':6} " + " ".join(f"{h:>26}" for h in heads))
     for (name, wait), values in results.items():
-        share = [v[0] * 100 for v in values]
-        median = [v[1] for v in values]
-        p99 = [v[2] for v in values]
-        cells = [f"{statistics.median(x):.1f} [{min(x):.1f}, {max(x):.1f}]" for x in (share, median, p99)]
-        print(f"{name:12} {wait:6} {cells[0]:>22} {cells[1]:>26} {cells[2]:>18}")
-    sleep = {name: statistics.median(v[0] for v in results[(name, "sleep")]) for name in programs}
-    for name in ("game, title", "game, play"):
-        print(f"{name}, sleeping: {sleep[name] / sleep['bare loop']:.2f}x the bare loop's CPU")
+        columns = [[v[i] * (100 if i == 0 else 1) for v in values] for i in range(5)]
+        cells = [f"{statistics.median(x):.1f} [{min(x):.1f}, {max(x):.1f}]" for x in columns]
+        print(f"{name:12} {wait:6} " + " ".join(f"{c:>26}" for c in cells))
+    for wait in waits:
+        bare = results[("bare loop", wait)]
+        for name in ("game, title", "game, play"):
+            game = results[(name, wait)]
+            cpu = statistics.median(v[0] for v in game) / statistics.median(v[0] for v in bare)
+            # Run by run against the bare loop of the same round: present entry's median and p99.
+            median = [g[3] - b[3] for g, b in zip(game, bare)]
+            p99 = [g[4] - b[4] for g, b in zip(game, bare)]
+            print(f"{name}, {wait}: {cpu:.2f}x the bare loop's CPU; present entry against the bare loop, "
+                  f"median {statistics.median(median):+.1f} us [{min(median):+.1f}, {max(median):+.1f}], "
+                  f"p99 {statistics.median(p99):+.1f} us [{min(p99):+.1f}, {max(p99):+.1f}]")
 
 
 main()

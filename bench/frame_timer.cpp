@@ -33,6 +33,7 @@
 
 #include "game/game_state.h"
 #include "platform/platform.h"
+#include "platform/sdl/renderer_choice.h"
 #include "platform/sdl/tool_hooks.h"
 #include "platform/shared/screen.h"
 
@@ -59,7 +60,7 @@ std::int64_t g_mainEntered = 0;
 // One line of --phases: the step from `since` to now.
 void Phase(const char* name, std::int64_t since, std::int64_t now) {
   if (!g_phases) return;
-  std::fprintf(stderr, "phase %-16s %8.2f ms (from main %8.2f ms)\n", name, (now - since) / 1e6,
+  std::fprintf(stderr, "phase %-16s %9.3f ms (from main %8.2f ms)\n", name, (now - since) / 1e6,
                (now - g_mainEntered) / 1e6);
 }
 
@@ -176,7 +177,13 @@ int main(int argc, char** argv) {
   if (out != nullptr && (file = std::fopen(out, "w")) == nullptr) return 3;
 
   GameState state;
-  if (g_phases) screen::SetTrace(NoteLoad);
+  if (g_phases) {
+    // What the back end's renderer choice costs: the same look at the machine, on its own.
+    const std::int64_t choiceBegan = NowNanoseconds();
+    const bool software = renderer_choice::PresentsInSoftware(renderer_choice::ThisMachine());
+    Phase(software ? "renderer choice (software)" : "renderer choice (accelerated)", choiceBegan, NowNanoseconds());
+    screen::SetTrace(NoteLoad);
+  }
   const std::int64_t startBegan = NowNanoseconds();
   const int started = StartGame(state);
   const std::int64_t startEnded = NowNanoseconds();

@@ -9,7 +9,9 @@
 #   bash bench/run_all.sh startup         start-up to the first frame and peak memory vs a bare program
 #                                         (STARTUP_PAIRS pairs, 20 unless set), then its phases
 #   bash bench/run_all.sh pacing          frame periods over 1,200 frames, other core idle, then busy
-#   bash bench/run_all.sh cpu             CPU time per second and cadence, sleeping wait against busy, game and bare loop
+#   bash bench/run_all.sh cpu             CPU time per second and cadence (stamps, present entry), sleeping wait
+#                                         against busy, game and bare loop (CPU_RUNS rounds, 3 unless set;
+#                                         CPU_WAITS=sleep keeps the sleeping wait alone)
 #   bash bench/run_all.sh music           the game in play with and without its tune (what the mixer thread costs)
 #   bash bench/run_all.sh renderers       the bare loop on each SDL2 renderer (where present time goes)
 #
@@ -208,7 +210,8 @@ figure_renderers() {
 figure_cpu() {
   start_xvfb
   wait_quiet cpu
-  python3 "$ROOT/bench/cpu_cadence.py" "$BIN" "$ROOT/assets" "$OUT" | tee "$OUT/cpu-summary.txt"
+  python3 "$ROOT/bench/cpu_cadence.py" "$BIN" "$ROOT/assets" "$OUT" "${CPU_RUNS:-3}" "${CPU_WAITS:-busy,sleep}" |
+    tee "$OUT/cpu-summary.txt"
   log "cpu: load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
 }
 

@@ -148,7 +148,7 @@ def phases(args):
     for program, named in steps.items():
         print(f"{program}:")
         for name, values in named.items():
-            print(f"  {name:24} {fmt(values, 2)} ms over {len(values)} runs")
+            print(f"  {name:30} {fmt(values, 3)} ms over {len(values)} runs")
 
 
 def gbench(paths):

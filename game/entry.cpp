@@ -11,9 +11,10 @@ namespace {
 // slow frame is never made up: the next target counts from a fresh reading.
 void WaitForFrameEnd(GameState& state) {
   const std::int64_t target = state.frameStamp + kFramePeriodMicroseconds;
+  const std::int64_t margin = WakeMarginMicroseconds();
   std::int64_t now = NowMicroseconds();
-  // One sleep, short of the target by the margin; the back end's never wakes early.
-  if (target - now > kSleepMarginMicroseconds) SleepMicroseconds(target - now - kSleepMarginMicroseconds);
+  // One sleep, short of the target by as late as this machine wakes.
+  if (target - now > margin) SleepMicroseconds(target - now - margin);
   while (now < target) {
     now = NowMicroseconds();
   }

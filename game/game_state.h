@@ -61,9 +61,6 @@ inline int WalkCellLeft(std::uint32_t sceneFrames) { return kCellWidth * static_
 // The frame period: a frame never ends before this many microseconds after the
 // previous frame's stamp (16,666, not 16,667).
 constexpr std::int64_t kFramePeriodMicroseconds = 16666;
-// The pacing sleeps only while more than this remains to the frame's end and
-// reads the clock back to back for the rest: a sleep may wake this late.
-constexpr std::int64_t kSleepMarginMicroseconds = 1000;
 
 // One frame of each step; RunFrame calls RunScene, which calls the others in play.
 void RunScene(GameState& state);

@@ -16,7 +16,8 @@
 // operations once, in the order below; then KeepRunning, the exit test, runs
 // once; then each frame, RunFrame calls DebugClear, ClearScreen, ReadKeyboard,
 // the scene's drawing and keys (RunScene), PresentFrame, the pacing wait
-// (NowMicroseconds, SleepMicroseconds) and the exit test (IsKeyDown(Esc), then
+// (WakeMarginMicroseconds, NowMicroseconds,
+// SleepMicroseconds) and the exit test (IsKeyDown(Esc), then
 // PumpMessages); EndGame calls EndLibrary. GameMain (the program's main) is
 // that loop for a back end that may block. A back end whose host calls its
 // frames brings its own main instead: StartGame and KeepRunning once, then
@@ -109,11 +110,16 @@ int IsKeyDown(int keyCode);  // 1 held, 0 not
 // ---- Clock and random numbers.
 // Called by the pacing wait at the end of every frame, back to back; never blocks.
 std::int64_t NowMicroseconds();  // monotonic microseconds
-// Called by the pacing wait once a frame, when the frame's end is far off: the
-// one call meant to block. Sleeps about that long, never much longer (well
-// under a millisecond late on an idle machine), so a caller that must wake on
-// time sleeps short and reads the clock for the rest; at once for 0 or less. A
-// back end that must not block returns at once.
+// Called by the pacing wait once a frame, when the frame's end is further off
+// than WakeMarginMicroseconds: the one call meant to block. Sleeps about that
+// long and may wake a little late, so a caller that must wake on time sleeps
+// short by the margin and reads the clock for the rest; at once for 0 or less.
+// A back end that sleeps learns from each sleep how late it woke
+// (platform/shared/wake_margin.h). A back end that must not block returns at once.
 int SleepMicroseconds(std::int64_t microseconds);
+// Called by the pacing wait once a frame, before it sleeps; never blocks. How
+// long before a deadline a sleep must end to wake in time on this machine: a
+// high percentile of its recent wake-ups' lateness, within fixed bounds.
+std::int64_t WakeMarginMicroseconds();
 // [shared] Called by the walkers. 0..n: high 32 bits of u*(n+1), u the next MT19937 output.
 int RandomUpTo(int n);

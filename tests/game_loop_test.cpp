@@ -1,10 +1,13 @@
 // Start-up, the frame loop, pacing and shutdown, through the fake back end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "game/game_state.h"
+#include "platform/platform.h"
+#include "platform/shared/wake_margin.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -171,7 +174,7 @@ struct SleepCase {
 };
 
 TEST(Pacing, SleepsOnlyWhileMoreThanTheMarginRemainsAndSpinsTheRest) {
-  const std::int64_t margin = kSleepMarginMicroseconds;
+  const std::int64_t margin = wake_margin::kFirstGuess;  // no sleeper: nothing learned
   const SleepCase cases[] = {
       {"FarOffSleepsToTheMargin", 0, {5000, 15666, 16000, 16666, 16670}, {16666 - margin - 5000}},
       {"AnEarlyWakeSpinsWhatIsLeft", 100000, {100000, 105000, 116666, 116700}, {16666 - margin}},
@@ -210,6 +213,65 @@ TEST(Pacing, SleepsOnlyWhileMoreThanTheMarginRemainsAndSpinsTheRest) {
       }
     }
     EXPECT_EQ(sleeps, c.sleeps);
+  }
+}
+
+// A machine that wakes late: each clock reading costs 1 us, the frame's work
+// 3,000 us, and each sleep wakes as late as the case says for that frame.
+struct LateMachine {
+  const char* name;
+  std::int64_t (*lateness)(int frame);
+};
+
+std::int64_t Steady200(int) { return 200; }
+std::int64_t Steady200OneOutlier(int frame) { return frame == 300 ? 5000 : 200; }
+// 80..280 us, spread by a fixed sequence.
+std::int64_t Jittery(int frame) { return 80 + (static_cast<std::uint32_t>(frame) * 2654435761u >> 8) % 201; }
+
+TEST(Pacing, LearnsHowLateTheMachineWakesAndStillEndsEachFrameOnItsTarget) {
+  const LateMachine machines[] = {
+      {"Steady200", Steady200}, {"Steady200OneOutlier", Steady200OneOutlier}, {"Jittery", Jittery}};
+  constexpr int kFrames = 600;
+  for (const LateMachine& machine : machines) {
+    SCOPED_TRACE(machine.name);
+    GameState state = FreshGame();
+    fake::SetRecording(false);
+    fake::CloseAfterFrames(kFrames + 1);
+    std::int64_t clock = 0;
+    int frame = 0;
+    std::int64_t wokeLate = 0;
+    int readings = 0;
+    fake::SetClock([&]() {
+      ++readings;
+      return clock++;
+    });
+    fake::SetPresentHook([&](int) { clock += 3000; });
+    fake::SetSleeper([&](std::int64_t asked) {
+      wokeLate = machine.lateness(frame);
+      clock += asked + wokeLate;
+      return asked + wokeLate;
+    });
+    std::int64_t longestSettledMargin = 0;
+    for (frame = 0; frame < kFrames; ++frame) {
+      const std::int64_t stamp = state.frameStamp;
+      const std::int64_t margin = WakeMarginMicroseconds();
+      wokeLate = 0;
+      readings = 0;
+      RunFrame(state);
+      const std::int64_t period = state.frameStamp - stamp;
+      // Never early; and, whenever the sleep woke within the margin, on the target
+      // to the clock's own step (the last spin reading, then the fresh stamp).
+      ASSERT_GE(period, kFramePeriodMicroseconds) << "frame " << frame;
+      // The clock is read back to back only for what is left of the margin.
+      if (wokeLate <= margin) {
+        ASSERT_LE(period, kFramePeriodMicroseconds + 2) << "frame " << frame;
+        ASSERT_LE(readings, margin - wokeLate + 4) << "frame " << frame;
+      }
+      if (frame >= wake_margin::kRemembered) longestSettledMargin = std::max(longestSettledMargin, margin);
+    }
+    // Settled just above the lateness seen, far below the first guess.
+    EXPECT_GE(longestSettledMargin, machine.lateness == Jittery ? 280 : 200);
+    EXPECT_LE(longestSettledMargin, 200 + 2 * wake_margin::kSpare + 80);
   }
 }
 

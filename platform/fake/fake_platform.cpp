@@ -6,12 +6,14 @@
 #include "platform/platform.h"
 #include "platform/shared/screen.h"
 #include "platform/shared/tap_latch.h"
+#include "platform/shared/wake_margin.h"
 
 namespace {
 
 struct FakeState {
   fake::KeyScript keyScript;
   std::function<std::int64_t()> clock;
+  std::function<std::int64_t(std::int64_t)> sleeper;
   std::function<void(int)> presentHook;
   std::uint32_t seed = 1;
   int initResult = 0;
@@ -55,6 +57,7 @@ void Reset() {
   screen::Close();
   screen::ForgetImages();
   tap_latch::Forget();
+  wake_margin::Forget();
   DebugClear();
   g_fake.calls.clear();
   screen::SetTrace(TraceLine);
@@ -62,6 +65,7 @@ void Reset() {
 
 void SetKeys(KeyScript script) { g_fake.keyScript = std::move(script); }
 void SetClock(std::function<std::int64_t()> clock) { g_fake.clock = std::move(clock); }
+void SetSleeper(std::function<std::int64_t(std::int64_t)> sleeper) { g_fake.sleeper = std::move(sleeper); }
 void SetSeed(std::uint32_t seed) { g_fake.seed = seed; }
 void SetInitResult(int result) { g_fake.initResult = result; }
 void CloseAfterFrames(int frames) { g_fake.closeAfterFrames = frames; }
@@ -163,11 +167,14 @@ int IsKeyDown(int keyCode) {
   return tapped || g_fake.sampledKeys[keyCode] != 0 ? 1 : 0;
 }
 
-// Written down only: the scripted clock moves as the game reads it.
+// Written down; without a sleeper the scripted clock moves only as the game reads it.
 int SleepMicroseconds(std::int64_t microseconds) {
   screen::Trace("SleepMicroseconds(%lld)", static_cast<long long>(microseconds));
+  if (g_fake.sleeper && microseconds > 0) wake_margin::Record(microseconds, g_fake.sleeper(microseconds));
   return 0;
 }
+
+std::int64_t WakeMarginMicroseconds() { return wake_margin::Current(); }
 
 std::int64_t NowMicroseconds() {
   if (g_fake.clock) return g_fake.clock();

@@ -26,6 +26,12 @@ void SetKeys(KeyScript script);
 // Each NowMicroseconds call returns the clock's next reading. By default every
 // reading is 100 us after the one before, starting at 0.
 void SetClock(std::function<std::int64_t()> clock);
+// A machine that sleeps: SleepMicroseconds hands it the length asked, and it
+// moves the scripted clock as that machine would and says how long the sleep
+// took. The fake then learns the wake margin from it as a real back end does
+// (platform/shared/wake_margin.h). Without one a sleep is only written down and
+// the margin stays at its first guess.
+void SetSleeper(std::function<std::int64_t(std::int64_t asked)> sleeper);
 
 void SetSeed(std::uint32_t seed);   // what InitLibrary seeds RandomUpTo with
 void SetInitResult(int result);     // what InitLibrary returns

@@ -10,8 +10,10 @@
 #include "platform/platform.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/pads.h"
+#include "platform/sdl/renderer_choice.h"
 #include "platform/shared/screen.h"
 #include "platform/shared/tap_latch.h"
+#include "platform/shared/wake_margin.h"
 #include "platform/system/precise_sleep.h"
 #include "platform/system/single_instance.h"
 #include "platform/system/start_failure.h"
@@ -252,6 +254,7 @@ int InitLibrary() {
   g_window = SDL_CreateWindow(g_settings.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
                               SDL_WINDOWPOS_CENTERED_DISPLAY(0), windowWidth, windowHeight, SDL_WINDOW_HIDDEN);
   if (g_window == nullptr) return FailToStart("no window");
+  renderer_choice::ChooseBeforeRenderer();
   g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_PRESENTVSYNC);
   if (g_renderer == nullptr) g_renderer = SDL_CreateRenderer(g_window, -1, 0);
   if (g_renderer == nullptr) return FailToStart("no renderer");
@@ -273,6 +276,7 @@ int InitLibrary() {
   }
   SDL_StopTextInput();  // plain key states; no input method in the way
   tap_latch::Forget();
+  wake_margin::Forget();
   SDL_AddEventWatch(WatchPresses, nullptr);
   // Without pads the keyboard still plays: no reason to stop.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -356,10 +360,17 @@ std::int64_t NowMicroseconds() {
       .count();
 }
 
+// Each sleep is timed on the game's own clock, so the margin is learned from
+// exactly the lateness the pacing would see.
 int SleepMicroseconds(std::int64_t microseconds) {
-  if (!ToolsSpin()) PreciseSleep(microseconds);
+  if (ToolsSpin() || microseconds <= 0) return 0;
+  const std::int64_t began = NowMicroseconds();
+  PreciseSleep(microseconds);
+  wake_margin::Record(microseconds, NowMicroseconds() - began);
   return 0;
 }
+
+std::int64_t WakeMarginMicroseconds() { return wake_margin::Current(); }
 
 #if defined(VARDOMINE_TOOL_HOOKS)
 void sdl::HoldKeys(const char* keys) { g_hooks.heldKeys = keys; }

@@ -1,5 +1,6 @@
 # What every back end shares: the software screen, the pictures, the text and
-# its built-in font, random numbers, the tap latch and the data-file reader.
+# its built-in font, random numbers, the tap latch, the wake margin and the
+# data-file reader.
 # It calls no back end, so it is built once and links alone. Included by the
 # game's build and by the fuzz project (which builds it with its own flags).
 #
@@ -15,6 +16,7 @@ add_library(vardomine_shared STATIC
   ${CMAKE_CURRENT_LIST_DIR}/images.cpp
   ${CMAKE_CURRENT_LIST_DIR}/random.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tap_latch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wake_margin.cpp
   ${VARDOMINE_ROOT_OF_SHARED}/platform/data_file.cpp)
 target_include_directories(vardomine_shared PUBLIC ${VARDOMINE_ROOT_OF_SHARED})
 target_link_libraries(vardomine_shared PUBLIC PNG::PNG)
