@@ -370,6 +370,11 @@ TEST_P(Unread, ABrokenPictureIsNamedInABoxBeforeTheTitleOnlyWhenNobodyReadsStder
     EXPECT_TRUE(x_->Focus(box));
     EXPECT_TRUE(x_->KeyDown(XK_Return));
     EXPECT_TRUE(x_->KeyUp(XK_Return));
+    for (int i = 0; i < kEffectMs / 50 && x_->Viewable(box); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(x_->Viewable(box)) << "Return did not close the box";
+    // With no window manager the focus stays where the box had it: give it back.
+    for (Window titled : x_->WindowsTitled(realwin::kTitle, game.Pid())) x_->Focus(titled);
   }
   const Window window = FindGameWindow(game);
   ASSERT_NE(window, None) << "no title after the box";

@@ -225,7 +225,7 @@ TEST_F(SecondStart, BringsTheMinimisedGameForwardAndEndsAtOnceWith255AndOneLine)
   ASSERT_NO_FATAL_FAILURE(StartGame(second, dir.Path(), "second.err"));
   const std::optional<int> status = second.WaitForExit(kEffectMs);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  ASSERT_TRUE(status.has_value()) << "the second copy is still running";
+  ASSERT_TRUE(status.has_value()) << "the second copy is still running; it says:\n" << Stderr("second.err");
   RecordProperty("second_copy_ms", static_cast<int>(took.count()));
   std::printf("the second copy ended %d ms after its start\n", static_cast<int>(took.count()));
   EXPECT_EQ(*status, 255);
@@ -233,12 +233,10 @@ TEST_F(SecondStart, BringsTheMinimisedGameForwardAndEndsAtOnceWith255AndOneLine)
             std::vector<std::string>{"VARDOMINE: cannot start: another copy of VARDOMINE is already running"});
 
   EXPECT_TRUE(WaitUntilForward(window, kEffectMs)) << "the first window is not mapped and active again";
-  const std::optional<Image> screen = x_->WaitForCapture(
-      RootOf(server_->DisplayName()), [](const Image&) { return true; }, kEffectMs);
-  ASSERT_TRUE(screen.has_value());
-  Keep(*screen, "screen");
   const std::optional<Image> shown = x_->WaitForCapture(window, ShowsTitle, kEffectMs);
   EXPECT_TRUE(shown && ShowsTitle(*shown)) << "the game does not show its title again";
+  const std::optional<Image> screen = x_->Capture(RootOf(server_->DisplayName()));
+  if (screen) Keep(*screen, "screen");
   EXPECT_EQ(x_->WindowsTitled(realwin::kTitle).size(), 1u) << "a second window, or a box";
   EXPECT_EQ(QuitWithEsc(first, window), 0);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{});
