@@ -8,6 +8,30 @@
 
 namespace data_file {
 
+namespace {
+
+std::vector<Failure> g_failures;
+int g_untold = 0;
+
+}  // namespace
+
+void TellFailure(const char* what, const char* path, const std::string& reason) {
+  std::fprintf(stderr, "VARDOMINE: cannot load %s %s: %s\n", what, path, reason.c_str());
+  if (g_failures.size() < static_cast<std::size_t>(kKeptFailures)) {
+    g_failures.push_back({path, reason});
+  } else {
+    ++g_untold;
+  }
+}
+
+std::vector<Failure> TakeFailures(int* untold) {
+  if (untold != nullptr) *untold = g_untold;
+  g_untold = 0;
+  std::vector<Failure> taken;
+  taken.swap(g_failures);
+  return taken;
+}
+
 bool Read(const char* path, std::uintmax_t maxBytes, std::vector<std::uint8_t>* bytes, std::string* wrong) {
   namespace fs = std::filesystem;
   std::error_code error;

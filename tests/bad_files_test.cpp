@@ -11,9 +11,11 @@
 // right to read anything, so the fixture gives that right up for every
 // program it starts.
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -305,6 +307,97 @@ TEST_P(DataFile, TitlePlayAndEscWorkAndABadFileIsNamedOnceWithItsFault) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, DataFile, testing::ValuesIn(FileCases()),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// ---- A player who cannot see stderr -------------------------------------------
+
+// Where the game's stderr goes, and whether a box must name the broken picture.
+enum class Reader { Pipe, Socket, DevNull };
+struct ReaderCase {
+  const char* name;
+  Reader reader;
+  bool box;
+};
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
+
+class Unread : public Corpus, public testing::WithParamInterface<ReaderCase> {
+ protected:
+  // Every window titled VARDOMINE but the game's own 640x480 one: the box.
+  Window FindBox(x11h::Process& game, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    do {
+      for (Window titled : x_->WindowsTitled(realwin::kTitle, 0)) {
+        const std::optional<x11h::WindowGeometry> at = x_->Geometry(titled);
+        if (at && !(at->width == 640 && at->height == 480)) return titled;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (game.Running() && std::chrono::steady_clock::now() < end);
+    return None;
+  }
+};
+
+TEST_P(Unread, ABrokenPictureIsNamedInABoxBeforeTheTitleOnlyWhenNobodyReadsStderr) {
+  const ReaderCase& c = GetParam();
+  MakeFolder({"chara_truncated", "chara.png", Setup::Content, "truncated", "truncated"});
+  x11h::ProcessOptions options = OptionsFor(dir_.Path(), "game.err");
+  int ends[2] = {-1, -1};
+  if (c.reader == Reader::Pipe) ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  if (c.reader == Reader::Socket) ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  if (c.reader == Reader::DevNull) {
+    options.stderrPath = "/dev/null";
+  } else {
+    options.stderrPath = "";
+    options.stderrFd = ends[1];
+  }
+  x11h::Process game;
+  std::string error;
+  const bool started = game.Start(options, &error);
+  if (ends[1] >= 0) close(ends[1]);
+  ASSERT_TRUE(started) << error;
+
+  if (c.box) {
+    const Window box = FindBox(game, kStartMs);
+    ASSERT_NE(box, None) << "no box; the game " << (game.Running() ? "runs" : "ended");
+    // The box comes before the first frame: no window shows the title yet.
+    for (Window titled : x_->WindowsTitled(realwin::kTitle, game.Pid())) {
+      const std::optional<Image> shot = x_->Capture(titled);
+      EXPECT_FALSE(shot && realwin::ShowsTitle(*shot)) << "the title shows behind the box";
+    }
+    const std::optional<Image> shot = x_->WaitForCapture(
+        box, [](const Image&) { return true; }, kEffectMs);
+    ASSERT_TRUE(shot.has_value());
+    Keep(*shot, "box");
+    // Return presses the box's one button.
+    EXPECT_TRUE(x_->Focus(box));
+    EXPECT_TRUE(x_->KeyDown(XK_Return));
+    EXPECT_TRUE(x_->KeyUp(XK_Return));
+    for (int i = 0; i < kEffectMs / 50 && x_->Viewable(box); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(x_->Viewable(box)) << "Return did not close the box";
+    // With no window manager the focus stays where the box had it: give it back.
+    for (Window titled : x_->WindowsTitled(realwin::kTitle, game.Pid())) x_->Focus(titled);
+  }
+  const Window window = FindGameWindow(game);
+  ASSERT_NE(window, None) << "no title after the box";
+  EXPECT_EQ(x_->WindowsTitled(realwin::kTitle).size(), 1u) << "a box beside the title";
+  EXPECT_EQ(QuitWithEsc(game, window), 0);
+
+  if (ends[0] >= 0) {
+    std::string said;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(ends[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<std::size_t>(got));
+    close(ends[0]);
+    const std::vector<std::string> lines = x11h::SplitLines(said);
+    ASSERT_EQ(lines.size(), 1u) << said;
+    EXPECT_EQ(lines[0].rfind("VARDOMINE: cannot load picture ./chara.png: truncated", 0), 0u) << lines[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stderr, Unread,
+                         testing::Values(ReaderCase{"Pipe", Reader::Pipe, false},
+                                         ReaderCase{"Socket", Reader::Socket, true},
+                                         ReaderCase{"DevNull", Reader::DevNull, true}),
+                         [](const testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });
 
 // ---- The machine: no sound device, no display -----------------------------
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/data_file.h"
 #include "platform/shared/screen.h"
 
 namespace {
@@ -116,12 +117,22 @@ void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; 
 
 class PictureRefusal : public PictureLoader, public testing::WithParamInterface<Refusal> {};
 
-TEST_P(PictureRefusal, GivesMinusOneAndOneLineNamingTheFileAndTheReason) {
+// The file is kept too, with the same reason, for a player who cannot see stderr.
+TEST_P(PictureRefusal, GivesMinusOneAndOneLineNamingTheFileAndTheReasonAndKeepsIt) {
+  data_file::TakeFailures(nullptr);
   const Load load = LoadBytes(GetParam().bytes);
   EXPECT_EQ(load.handle, -1);
-  const std::string expected = std::string("VARDOMINE: cannot load picture test.png: ") + GetParam().reason;
+  const std::string named = "VARDOMINE: cannot load picture test.png: ";
+  const std::string expected = named + GetParam().reason;
   EXPECT_EQ(load.said.substr(0, expected.size()), expected) << load.said;
   EXPECT_EQ(load.said.find('\n'), load.said.size() - 1) << "one line: " << load.said;
+  int untold = -1;
+  const std::vector<data_file::Failure> kept = data_file::TakeFailures(&untold);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].path, "test.png");
+  EXPECT_EQ(named + kept[0].reason + "\n", load.said);
+  EXPECT_EQ(untold, 0);
+  EXPECT_TRUE(data_file::TakeFailures(nullptr).empty()) << "kept after it was taken";
 }
 
 std::vector<std::uint8_t> SmallPng() { return EncodePng(1, 1, PNG_FORMAT_RGB, {1, 2, 3}); }

@@ -5,11 +5,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 // After gtest: Xlib's macros (None, Bool) would break its headers.
 #include "x11/real_window.h"
@@ -123,38 +125,10 @@ TEST_F(WindowRepaint, AnUncoveredWindowShowsTheLastFrameAgainWhileTheGameStandsS
   EXPECT_EQ(QuitWithEsc(game, window), 0);
 }
 
-// openbox follows EWMH, so SDL's fullscreen request is carried out: a bare
-// Xvfb resizes no window.
+// Under openbox, which carries out SDL's requests: a bare Xvfb resizes,
+// minimises and raises no window.
 class Fullscreen : public realwin::RealWindowTest {
  protected:
-  void StartWindowManager(x11h::Process& manager) {
-    x11h::ProcessOptions options;
-    options.program = "openbox";
-    options.setEnvironment = {{"DISPLAY", server_->DisplayName()}};
-    options.stderrPath = logs_.File("openbox.err");
-    std::string error;
-    ASSERT_TRUE(manager.Start(options, &error)) << error;
-    // openbox is up once it has named itself on the root window.
-    Display* display = XOpenDisplay(server_->DisplayName().c_str());
-    ASSERT_NE(display, nullptr);
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    bool up = false;
-    for (int i = 0; i < 100 && !up && manager.Running(); ++i) {
-      Atom type = None;
-      int format = 0;
-      unsigned long count = 0, after = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type, &format,
-                             &count, &after, &data) == Success &&
-          count > 0)
-        up = true;
-      if (data != nullptr) XFree(data);
-      if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    XCloseDisplay(display);
-    ASSERT_TRUE(up) << "openbox did not start: " << x11h::ReadFile(logs_.File("openbox.err"));
-  }
-
   // Presses the keys together and lets them go, the last first.
   void Chord(std::initializer_list<KeySym> keys) {
     for (KeySym key : keys) EXPECT_TRUE(x_->KeyDown(key));
@@ -230,6 +204,42 @@ TEST_F(Fullscreen, F11AndAltEnterEachSwitchToTheScreenAtTheLargestWholeFactorAnd
   }
 
   EXPECT_EQ(QuitWithEsc(game, window), 0);
+}
+
+class SecondStart : public realwin::RealWindowTest {};
+
+// The game minimised stands still in its wait; a second start must reach it there.
+TEST_F(SecondStart, BringsTheMinimisedGameForwardAndEndsAtOnceWith255AndOneLine) {
+  x11h::Process manager;
+  ASSERT_NO_FATAL_FAILURE(StartWindowManager(manager));
+  x11h::TempDirectory dir;
+  x11h::Process first;
+  Window window = None;
+  ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(first, dir.Path(), "first.err", &window));
+  ASSERT_TRUE(WaitUntilForward(window, kEffectMs)) << "the new window is not the active one";
+  ASSERT_TRUE(Minimise(window, kEffectMs)) << "openbox did not minimise the game";
+  ASSERT_FALSE(WaitUntilForward(window, 500)) << "the game came back by itself";
+
+  x11h::Process second;
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_NO_FATAL_FAILURE(StartGame(second, dir.Path(), "second.err"));
+  const std::optional<int> status = second.WaitForExit(kEffectMs);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  ASSERT_TRUE(status.has_value()) << "the second copy is still running; it says:\n" << Stderr("second.err");
+  RecordProperty("second_copy_ms", static_cast<int>(took.count()));
+  std::printf("the second copy ended %d ms after its start\n", static_cast<int>(took.count()));
+  EXPECT_EQ(*status, 255);
+  EXPECT_EQ(x11h::SplitLines(Stderr("second.err")),
+            std::vector<std::string>{"VARDOMINE: cannot start: another copy of VARDOMINE is already running"});
+
+  EXPECT_TRUE(WaitUntilForward(window, kEffectMs)) << "the first window is not mapped and active again";
+  const std::optional<Image> shown = x_->WaitForCapture(window, ShowsTitle, kEffectMs);
+  EXPECT_TRUE(shown && ShowsTitle(*shown)) << "the game does not show its title again";
+  const std::optional<Image> screen = x_->Capture(RootOf(server_->DisplayName()));
+  if (screen) Keep(*screen, "screen");
+  EXPECT_EQ(x_->WindowsTitled(realwin::kTitle).size(), 1u) << "a second window, or a box";
+  EXPECT_EQ(QuitWithEsc(first, window), 0);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{});
 }
 
 }  // namespace

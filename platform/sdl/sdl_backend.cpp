@@ -8,6 +8,8 @@
 
 #include "music/pxtone.h"
 #include "platform/platform.h"
+#include "platform/sdl/come_forward.h"
+#include "platform/sdl/failed_files_box.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/pads.h"
 #include "platform/sdl/renderer_choice.h"
@@ -188,9 +190,10 @@ void SetIconOfWindow() {
   SDL_FreeSurface(icon);
 }
 
-// A copy started while this one runs asked for it, then ended. Bringing the
-// window to the front for it belongs here.
-void AnswerLaterCopies() { LaterCopyAsked(); }
+// A copy started while this one runs asked for it, then ended.
+void AnswerLaterCopies() {
+  if (LaterCopyAsked()) ComeForward(g_window);
+}
 
 // The game stands still while the window is inactive or minimised: this is the
 // one place it waits, at the end of each frame's exit test, so every frame
@@ -233,7 +236,7 @@ int SetWindowTitle(const char* title) {
 int InitLibrary() {
   if (g_window != nullptr) return 0;
   if (!ClaimSingleInstance(ClaimName())) {
-    SayCannotStart(("another copy of " + g_settings.title + " is already running").c_str());
+    SayAlreadyRunning(g_settings.title.c_str());
     return -1;
   }
 #if defined(__linux__)
@@ -327,6 +330,8 @@ int PresentFrame() {
 }
 
 int PumpMessages() {
+  // The exit test before the first frame comes after the pictures.
+  if (!g_framePresented) TellFailedDataFiles(g_window);
   AnswerLaterCopies();
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);

@@ -5,7 +5,6 @@
 #include <png.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -17,9 +16,7 @@
 
 namespace {
 
-void ReportLoadFailure(const char* path, const std::string& reason) {
-  std::fprintf(stderr, "VARDOMINE: cannot load picture %s: %s\n", path, reason.c_str());
-}
+void ReportLoadFailure(const char* path, const std::string& reason) { data_file::TellFailure("picture", path, reason); }
 
 // A header may claim any size; the pixels are only asked for once it is
 // known to be within this. No picture the game draws comes near it.

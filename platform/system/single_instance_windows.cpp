@@ -19,10 +19,17 @@ HANDLE g_mutex = nullptr;
 // share the title, such as a folder of the same name.
 constexpr char kWindowClass[] = "SDL_app";
 
+// Nothing here waits on the running copy: ShowWindow on another process's
+// window would, until that copy handles it, so the restore is only posted.
+// A copy Explorer has just started may take the foreground, and may pass that
+// right on to the running copy for the activation its restore brings.
 void BringToFront(const char* title) {
   HWND window = FindWindowA(kWindowClass, title);
   if (window == nullptr) return;  // still starting, or already gone
-  if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+  DWORD runningCopy = 0;
+  GetWindowThreadProcessId(window, &runningCopy);
+  if (runningCopy != 0) AllowSetForegroundWindow(runningCopy);
+  if (IsIconic(window)) ShowWindowAsync(window, SW_RESTORE);
   SetForegroundWindow(window);
 }
 

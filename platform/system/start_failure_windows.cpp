@@ -1,10 +1,6 @@
-// On Windows a game started from Explorer has no stderr, and one started from
-// a command prompt is not attached to that prompt's console (it is a windowed
-// program). So at start the game keeps a stderr that goes to a file or a pipe
-// (a test's, or a redirect's), and otherwise writes to the console of the
-// prompt that started it, if there is one. A failed start is also shown in a
-// message box, except when stderr goes to a file or a pipe: whoever reads that
-// must never wait on a dialog.
+// On Windows the reason a start failed is shown in a message box as well,
+// unless stderr goes to a file or a pipe: whoever reads that must never wait
+// on a dialog.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -12,33 +8,24 @@
 #include <string>
 
 #include "platform/system/start_failure.h"
+#include "platform/system/stderr_reader.h"
 
 namespace {
 
-bool GoesToFileOrPipe(HANDLE handle) {
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
-  const DWORD type = GetFileType(handle);
-  return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
+void SayOnStderr(const std::string& reason) {
+  std::fprintf(stderr, "VARDOMINE: cannot start: %s\n", reason.c_str());
+  std::fflush(stderr);
 }
-
-// Decided before main, so every message of the game, from the first, goes there.
-bool StderrIsRead() {
-  if (GoesToFileOrPipe(GetStdHandle(STD_ERROR_HANDLE))) return true;
-  if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-    std::FILE* console = std::freopen("CONOUT$", "w", stderr);
-    if (console != nullptr) std::setvbuf(stderr, nullptr, _IONBF, 0);
-  }
-  return false;
-}
-
-const bool g_stderrIsRead = StderrIsRead();
 
 }  // namespace
 
 void SayCannotStart(const char* reason) {
-  std::fprintf(stderr, "VARDOMINE: cannot start: %s\n", reason);
-  std::fflush(stderr);
-  if (g_stderrIsRead) return;
+  SayOnStderr(reason);
+  if (StderrIsRead()) return;
   const std::string text = std::string("VARDOMINE cannot start:\n") + reason;
   MessageBoxA(nullptr, text.c_str(), "VARDOMINE", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+void SayAlreadyRunning(const char* title) {
+  SayOnStderr(std::string("another copy of ") + title + " is already running");
 }

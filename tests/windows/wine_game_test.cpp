@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -322,37 +323,48 @@ TEST_F(WineGame, ASecondCopyEndsAtOnceWithStatus255AndOneLine) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{}) << "the game writes no file";
 }
 
-TEST_F(WineGame, ASecondCopyWhoseStderrNobodyReadsSaysWhyInAMessageBox) {
+// As a double-click starts it, stderr no file and no pipe: still no box, and
+// the game minimised under openbox comes back mapped and active.
+TEST_F(WineGame, ASecondCopyWhoseStderrNobodyReadsBringsTheMinimisedGameForwardAndEndsWithoutABox) {
+  x11h::Process manager;
+  ASSERT_NO_FATAL_FAILURE(StartWindowManager(manager));
   x11h::TempDirectory dir;
   x11h::Process first;
   Window window = None;
   ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(first, WineOptions(dir.Path(), "first.err"), &window));
+  ASSERT_TRUE(WaitUntilForward(window, kWineEffectMs)) << "the new window is not the active one";
+  ASSERT_TRUE(Minimise(window, kWineEffectMs)) << "openbox did not minimise the game";
+  ASSERT_FALSE(WaitUntilForward(window, 1000)) << "the game came back by itself";
 
-  // As a double-click starts it: stderr is no file and no pipe.
   x11h::ProcessOptions options = WineOptions(dir.Path(), "second.err");
   options.stderrPath = "/dev/null";
   x11h::Process second;
+  const auto started = std::chrono::steady_clock::now();
   ASSERT_NO_FATAL_FAILURE(StartGame(second, options));
-  // The box has the game's name for its title, beside the game's own window.
-  Window box = None;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWineEffectMs);
-  while (box == None && second.Running() && std::chrono::steady_clock::now() < end) {
-    for (Window titled : x_->WindowsTitled(kTitle))
-      if (titled != window) box = titled;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_NE(box, None) << "no message box; the second copy " << (second.Running() ? "still runs" : "ended");
-  ASSERT_TRUE(second.Running()) << "the box waits for its OK";
-
-  // Return presses the box's OK; then the copy ends as any second copy does.
-  EXPECT_TRUE(x_->Focus(box));
-  EXPECT_TRUE(x_->KeyDown(XK_Return));
   const std::optional<int> status = second.WaitForExit(kWineEffectMs);
-  EXPECT_TRUE(x_->KeyUp(XK_Return));
-  EXPECT_EQ(status, std::optional<int>(255));
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  ASSERT_TRUE(status.has_value()) << "the second copy still runs: "
+                                  << (x_->WindowsTitled(kTitle).size() > 1 ? "a box waits" : "no box");
+  RecordProperty("second_copy_ms", static_cast<int>(took.count()));
+  std::printf("the second copy ended %d ms after wine was started\n", static_cast<int>(took.count()));
+  EXPECT_EQ(*status, 255) << "-1, as Wine hands it on";
 
+  EXPECT_TRUE(WaitUntilForward(window, kWineEffectMs)) << "the first window is not mapped and active again";
+  const std::optional<Image> shown = WaitForCaptureAt(window, ShowsTitle, kWineEffectMs);
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_TRUE(ShowsTitle(*shown)) << "the game does not show its title again";
+  XImage* root = XGetImage(display_, DefaultRootWindow(display_), 0, 0, 1024, 768, AllPlanes, ZPixmap);
+  if (root != nullptr) {
+    Image screen{1024, 768, {}};
+    for (int y = 0; y < 768; ++y)
+      for (int x = 0; x < 1024; ++x) screen.pixels.push_back(XGetPixel(root, x, y) & 0xFFFFFFu);
+    XDestroyImage(root);
+    Keep(screen, "screen");
+  }
+  EXPECT_EQ(x_->WindowsTitled(kTitle).size(), 1u) << "a box, or a second window";
   EXPECT_TRUE(first.Running()) << "the first copy goes on";
   EXPECT_EQ(QuitWithEscUnderWine(first, window), 0);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{}) << "the game writes no file";
 }
 
 TEST_F(WineGame, WithoutItsDataFilesItStartsPlaysAndQuitsCleanlyNamingEachMissingFile) {

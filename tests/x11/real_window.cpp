@@ -2,11 +2,14 @@
 
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <thread>
 
 #if !defined(VARDOMINE_PROGRAM) || !defined(VARDOMINE_LSAN_SUPPRESSIONS) || !defined(VARDOMINE_PROGRAM_SANITIZED)
 #error \
@@ -167,6 +170,55 @@ int RealWindowTest::QuitWithEsc(x11h::Process& game, Window window) {
 
 std::string RealWindowTest::Stderr(const std::string& stderrName) const {
   return x11h::ReadFile(logs_.File(stderrName));
+}
+
+void RealWindowTest::StartWindowManager(x11h::Process& manager) {
+  x11h::ProcessOptions options;
+  options.program = "openbox";
+  options.setEnvironment = {{"DISPLAY", server_->DisplayName()}};
+  options.stderrPath = logs_.File("openbox.err");
+  std::string error;
+  ASSERT_TRUE(manager.Start(options, &error)) << error;
+  // openbox is up once it has named itself on the root window.
+  Display* display = XOpenDisplay(server_->DisplayName().c_str());
+  ASSERT_NE(display, nullptr);
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  bool up = false;
+  for (int i = 0; i < 100 && !up && manager.Running(); ++i) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) == Success &&
+        count > 0)
+      up = true;
+    if (data != nullptr) XFree(data);
+    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  XCloseDisplay(display);
+  ASSERT_TRUE(up) << "openbox did not start: " << x11h::ReadFile(logs_.File("openbox.err"));
+}
+
+namespace {
+
+bool PollUntil(const std::function<bool()>& done, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool RealWindowTest::Minimise(Window window, int timeoutMs) {
+  return x_->Iconify(window) && PollUntil([&] { return !x_->Viewable(window); }, timeoutMs);
+}
+
+bool RealWindowTest::WaitUntilForward(Window window, int timeoutMs) {
+  return PollUntil([&] { return x_->Viewable(window) && x_->ActiveWindow() == window; }, timeoutMs);
 }
 
 void RealWindowTest::Keep(const x11h::Image& image, const std::string& name) {

@@ -63,6 +63,13 @@ class RealWindowTest : public testing::Test {
   // failure when the runner does not make it.
   void ShootTitleWithReplayRunner(const std::string& runnerPath, const std::string& assets,
                                   const x11h::TempDirectory& dir);
+  // openbox on our display, once it is up: it follows EWMH, so SDL's requests
+  // (fullscreen, raise and focus) are carried out, as a bare Xvfb does not.
+  void StartWindowManager(x11h::Process& manager);
+  // Has the window manager minimise the window; true once it is unmapped.
+  bool Minimise(Window window, int timeoutMs);
+  // True once the window is mapped again and the window manager's active window.
+  bool WaitUntilForward(Window window, int timeoutMs);
   // Saves the capture as <test>_<name>.png, kept when the case fails.
   void Keep(const x11h::Image& image, const std::string& name);
 

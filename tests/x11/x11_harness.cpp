@@ -355,6 +355,7 @@ bool Process::Start(const ProcessOptions& options, std::string* error) {
     if (failure == 0) {
       RedirectInChild(STDOUT_FILENO, stdoutPath);
       RedirectInChild(STDERR_FILENO, stderrPath);
+      if (options.stderrFd >= 0) dup2(options.stderrFd, STDERR_FILENO);
       if (account && (setgroups(0, nullptr) != 0 || setresgid(account->gid, account->gid, account->gid) != 0 ||
                       setresuid(account->uid, account->uid, account->uid) != 0)) {
         failure = errno;
@@ -495,6 +496,36 @@ bool XSession::Focus(Window window) {
   XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
   XSync(display_, False);
   return g_errorCount == errorsBefore;
+}
+
+bool XSession::Iconify(Window window) {
+  if (display_ == nullptr) return false;
+  const Status sent = XIconifyWindow(display_, window, DefaultScreen(display_));
+  XSync(display_, False);
+  return sent != 0;
+}
+
+bool XSession::Viewable(Window window) {
+  if (display_ == nullptr) return false;
+  XWindowAttributes attributes;
+  const bool read = XGetWindowAttributes(display_, window, &attributes) != 0;
+  return read && attributes.map_state == IsViewable;
+}
+
+Window XSession::ActiveWindow() {
+  if (display_ == nullptr) return None;
+  const Atom active = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  Window window = None;
+  if (XGetWindowProperty(display_, DefaultRootWindow(display_), active, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                         &after, &data) == Success &&
+      data != nullptr && format == 32 && count == 1)
+    window = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+  if (data != nullptr) XFree(data);
+  return window;
 }
 
 bool XSession::KeyDown(KeySym keysym) {

@@ -117,6 +117,8 @@ struct ProcessOptions {
   std::vector<std::string> unsetEnvironment;                        // removed from ours
   std::string stderrPath;                                           // "" keeps ours; otherwise truncated and written
   std::string stdoutPath;                                           // "" means /dev/null
+  // >= 0: stderr goes to this descriptor instead (a pipe's or a socket's end).
+  int stderrFd = -1;
   // Run as this account with no supplementary groups (needs root); nullopt
   // keeps ours. Both output files are opened before the switch.
   std::optional<Account> account;
@@ -197,6 +199,12 @@ class XSession {
 
   // Raises the window and gives it the keyboard focus.
   bool Focus(Window window);
+  // Asks the window manager to minimise the window (ICCCM's WM_CHANGE_STATE).
+  bool Iconify(Window window);
+  // The window is mapped and viewable (a minimised one is not).
+  bool Viewable(Window window);
+  // The root window's _NET_ACTIVE_WINDOW, as the window manager keeps it; None without one.
+  Window ActiveWindow();
   // Real key events through XTest, by keysym (XK_space, XK_Escape, ...).
   // Programs that poll the keyboard once a frame see a key only while it is
   // held: hold it until its effect shows.
