@@ -52,9 +52,7 @@ constexpr Uint32 kKeeperMilliseconds = 250;
 
 void SayNoSound(const char* reason) { std::fprintf(stderr, "VARDOMINE: no sound: %s\n", reason); }
 
-void SayCannotLoad(const char* name, const char* reason) {
-  std::fprintf(stderr, "VARDOMINE: cannot load tune %s: %s\n", name, reason);
-}
+void SayCannotLoad(const char* name, const char* reason) { data_file::SayCannotLoad("tune", name, reason); }
 
 // Runs change on the Player with the callback held off.
 template <typename Change>

@@ -15,8 +15,12 @@ int g_untold = 0;
 
 }  // namespace
 
+void SayCannotLoad(const char* what, const char* path, const char* reason) {
+  std::fprintf(stderr, "VARDOMINE: cannot load %s %s: %s\n", what, path, reason);
+}
+
 void TellFailure(const char* what, const char* path, const std::string& reason) {
-  std::fprintf(stderr, "VARDOMINE: cannot load %s %s: %s\n", what, path, reason.c_str());
+  SayCannotLoad(what, path, reason.c_str());
   if (g_failures.size() < static_cast<std::size_t>(kKeptFailures)) {
     g_failures.push_back({path, reason});
   } else {

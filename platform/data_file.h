@@ -20,7 +20,12 @@ struct Failure {
   std::string reason;
 };
 
-// Called by a loader whose file failed: one stderr line, "VARDOMINE: cannot
+// The one stderr line for a data file that failed: "VARDOMINE: cannot load
+// <what> <path>: <reason>". The music layer says it alone, since a tune fails
+// only once play has begun.
+void SayCannotLoad(const char* what, const char* path, const char* reason);
+
+// Called by a loader whose file failed: that stderr line, "VARDOMINE: cannot
 // load <what> <path>: <reason>", and the file kept for a player who cannot
 // see stderr (the SDL back end shows what is kept before the first frame).
 void TellFailure(const char* what, const char* path, const std::string& reason);
