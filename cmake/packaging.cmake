@@ -9,7 +9,7 @@
 #
 # The Windows build packs a zip instead (below): vardomine.exe, its data files,
 # a read-me and the licences, all in one folder that runs wherever it is unpacked.
-set(VARDOMINE_VERSION 0.1.0)
+set(VARDOMINE_VERSION ${PROJECT_VERSION})
 # The reverse-DNS id software centres expect: the desktop entry, the AppStream
 # file and the icons are all named by it.
 set(VARDOMINE_APP_ID io.github.vardomine.vardomine)
