@@ -53,14 +53,39 @@ bool KeepRunning() {
   return escape == 0 && messages == 0;
 }
 
-bool RunFrame(GameState& state) {
+namespace {
+
+void DrawAndShowFrame(GameState& state) {
   DebugClear();
   ClearScreen();
   ReadKeyboard(state.keys);
   RunScene(state);
   PresentFrame();
   state.sceneFrames += 1;
+}
+
+}  // namespace
+
+bool RunFrame(GameState& state) {
+  DrawAndShowFrame(state);
   WaitForFrameEnd(state);
+  return KeepRunning();
+}
+
+// The host's beat decides when a frame may run, so the stamp is the frame's
+// start. A display frame that comes a little early still takes the game frame
+// and waits out the rest; one that comes earlier than the tolerance leaves it
+// to a later display frame, so a frame never starts before a full period
+// after the previous one and late time is never made up.
+bool RunFrameWhenDue(GameState& state, std::int64_t earlyToleranceMicroseconds) {
+  const std::int64_t due = state.frameStamp + kFramePeriodMicroseconds;
+  std::int64_t now = NowMicroseconds();
+  if (due - now > earlyToleranceMicroseconds) return true;
+  while (now < due) {
+    now = NowMicroseconds();
+  }
+  state.frameStamp = now;
+  DrawAndShowFrame(state);
   return KeepRunning();
 }
 

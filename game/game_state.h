@@ -74,5 +74,10 @@ void StepWalkers(GameState& state);
 int StartGame(GameState& state);
 bool KeepRunning();               // the exit test: Esc is not held and no quit came (asks both, Esc first)
 bool RunFrame(GameState& state);  // one frame: clear, keys, scene, present, count, pace; then the exit test
+// For a back end whose host calls it on every display frame (a browser): runs
+// one frame once it is due, stamped at its start, and the exit test; a display
+// frame more than the tolerance before the due time runs nothing. False once
+// the game is to end.
+bool RunFrameWhenDue(GameState& state, std::int64_t earlyToleranceMicroseconds);
 void EndGame();                   // closes the library
 int GameMain();                   // the whole run; returns the exit code (0, or -1 when the library cannot start)

@@ -216,6 +216,57 @@ TEST(Pacing, SleepsOnlyWhileMoreThanTheMarginRemainsAndSpinsTheRest) {
   }
 }
 
+// A frame on a host's beat: the display frame's clock readings in turn, and
+// whether it took the game frame. The stamp is the reading that started it.
+struct DisplayFrameCase {
+  const char* name;
+  std::int64_t stamp;
+  std::vector<std::int64_t> readings;
+  bool runs;
+};
+
+TEST(HostedPacing, ADisplayFrameTakesTheGameFrameOnlyWithinTheToleranceOfItsDueTime) {
+  const std::int64_t tolerance = 2000;
+  const DisplayFrameCase cases[] = {
+      {"LateRunsAtOnceFromItsOwnReading", 0, {17000}, true},
+      {"OnTheDueTimeRunsAtOnce", 0, {16666}, true},
+      {"EarlyWithinTheToleranceWaitsOutTheRest", 0, {15000, 16000, 16665, 16667}, true},
+      {"ExactlyTheToleranceEarlyStillRuns", 0, {14666, 16666}, true},
+      {"EarlierThanTheToleranceRunsNothing", 0, {14665}, false},
+      {"AfterALateFrameTheNextDisplayFrameCountsFromTheLateStamp", 40000, {50000}, false},
+  };
+  for (const DisplayFrameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameState state = FreshGame();
+    fake::CloseAfterFrames(10);
+    state.frameStamp = c.stamp;
+    std::size_t next = 0;
+    const std::vector<std::int64_t>& readings = c.readings;
+    fake::SetClock([&]() { return next < readings.size() ? readings[next++] : readings.back() + 1000000; });
+    int presents = 0;
+    std::size_t readsAtPresent = 0;
+    fake::SetPresentHook([&](int) {
+      ++presents;
+      readsAtPresent = next;
+    });
+    EXPECT_TRUE(RunFrameWhenDue(state, tolerance));
+    EXPECT_EQ(presents, c.runs ? 1 : 0);
+    EXPECT_EQ(state.sceneFrames, c.runs ? 1u : 0u);
+    EXPECT_EQ(state.frameStamp, c.runs ? readings.back() : c.stamp);
+    // The whole wait comes before the frame, and nothing waits after it.
+    EXPECT_EQ(c.runs ? readsAtPresent : next, readings.size());
+  }
+}
+
+TEST(HostedPacing, AHeldEscapeEndsTheGameAfterTheFrame) {
+  GameState state = FreshGame();
+  fake::SetKeys(HoldEscape);
+  std::int64_t now = 100000;
+  fake::SetClock([&]() { return now++; });
+  EXPECT_FALSE(RunFrameWhenDue(state, 0));
+  EXPECT_EQ(state.sceneFrames, 1u);
+}
+
 // A machine that wakes late: each clock reading costs 1 us, the frame's work
 // 3,000 us, and each sleep wakes as late as the case says for that frame.
 struct LateMachine {
