@@ -6,6 +6,8 @@
 # zlib and libopenmpt as .a files by path (a -l name could be taken for one of
 # emscripten's ports, which Debian's frozen sysroot cannot build), with the
 # link options they need.
+include(CTest)
+
 # Only the SDL2 built there: a search anywhere else would end at the sysroot's
 # port stub, which links nothing.
 find_package(SDL2 REQUIRED CONFIG NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH PATHS ${VARDOMINE_WEB_DEPS}/lib/cmake/SDL2)
@@ -16,10 +18,8 @@ find_library(VARDOMINE_OPENMPT_LIBRARY NAMES libopenmpt.a REQUIRED NO_DEFAULT_PA
 add_library(vardomine_web_libraries INTERFACE)
 target_include_directories(vardomine_web_libraries INTERFACE ${VARDOMINE_WEB_DEPS}/include)
 target_link_libraries(vardomine_web_libraries INTERFACE SDL2::SDL2-static PNG::PNG ${VARDOMINE_OPENMPT_LIBRARY})
-# libopenmpt reports a tune it cannot load by throwing, and the code that
-# calls it catches: without -fexceptions the catch is compiled away and the
-# throw ends the program.
-target_compile_options(vardomine_web_libraries INTERFACE -fexceptions)
+# libopenmpt reports a tune it cannot load by throwing and catches it inside
+# its C interface: the program links exceptions in, or the throw ends it.
 target_link_options(vardomine_web_libraries INTERFACE
   -fexceptions
   # SDL's audio calls these from JavaScript; this emscripten leaves them out.
@@ -30,6 +30,86 @@ target_link_options(vardomine_web_libraries INTERFACE
 # the committed assets straight from the disk.
 add_executable(web_libraries_check tests/web/libraries_check.cpp)
 target_link_libraries(web_libraries_check PRIVATE vardomine_web_libraries)
+# It catches libopenmpt's exceptions itself.
+target_compile_options(web_libraries_check PRIVATE -fexceptions)
 target_link_options(web_libraries_check PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1)
-include(CTest)
 add_test(NAME web_libraries_check COMMAND web_libraries_check WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/assets)
+
+# ---- The game for the page -----------------------------------------------------
+add_compile_options(-Wall -Wextra)
+include(platform/shared/shared.cmake)
+include(game/game.cmake)
+include(music/music.cmake)
+target_link_libraries(vardomine_music PUBLIC vardomine_web_libraries)
+
+# vardomine.js and vardomine.wasm: the SDL back end's key map and pads, the
+# browser's own back end and main.
+add_executable(vardomine
+  platform/web/web_main.cpp
+  platform/web/web_backend.cpp
+  platform/web/display_beat.cpp
+  platform/sdl/keymap.cpp
+  platform/sdl/pads.cpp)
+target_link_libraries(vardomine PRIVATE vardomine_game vardomine_music vardomine_shared vardomine_web_libraries)
+target_link_options(vardomine PRIVATE
+  # The page makes the program (createVardomine) once the data files are in.
+  -sMODULARIZE=1 -sEXPORT_NAME=createVardomine -sENVIRONMENT=web
+  -sEXPORTED_RUNTIME_METHODS=[FS]
+  -sINITIAL_MEMORY=33554432 -sALLOW_MEMORY_GROWTH=1
+  # SDL's renderers include the WebGL one, unused here but linked.
+  -lGL)
+
+# The site: the page, the program and the data files, all side by side, every
+# address relative, so it plays from any folder of any static host.
+set(VARDOMINE_SITE ${CMAKE_BINARY_DIR}/site)
+set(VARDOMINE_VERSION ${PROJECT_VERSION})
+configure_file(platform/web/page/index.html ${CMAKE_BINARY_DIR}/page/index.html @ONLY)
+set(site_files
+  ${CMAKE_BINARY_DIR}/page/index.html
+  ${PROJECT_SOURCE_DIR}/platform/web/page/page.js
+  ${PROJECT_SOURCE_DIR}/platform/web/page/page.css
+  ${PROJECT_SOURCE_DIR}/assets/back.png
+  ${PROJECT_SOURCE_DIR}/assets/chara.png
+  ${PROJECT_SOURCE_DIR}/assets/chara2.png
+  ${PROJECT_SOURCE_DIR}/assets/bgm.ptcop)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site.stamp
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${VARDOMINE_SITE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VARDOMINE_SITE}
+  COMMAND ${CMAKE_COMMAND} -E copy ${site_files} $<TARGET_FILE:vardomine>
+    $<TARGET_FILE_DIR:vardomine>/vardomine.wasm ${VARDOMINE_SITE}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/assets/icons/vardomine-32.png ${VARDOMINE_SITE}/icon.png
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/site.stamp
+  DEPENDS vardomine ${site_files} ${PROJECT_SOURCE_DIR}/assets/icons/vardomine-32.png
+  COMMENT "The site in ${VARDOMINE_SITE}")
+add_custom_target(site ALL DEPENDS ${CMAKE_BINARY_DIR}/site.stamp)
+
+# The site zipped, index.html at its root: what a web game host takes.
+set(VARDOMINE_WEB_ZIP ${CMAKE_BINARY_DIR}/vardomine-${PROJECT_VERSION}-web.zip)
+set(site_names bgm.ptcop back.png chara.png chara2.png icon.png index.html page.css page.js vardomine.js vardomine.wasm)
+add_custom_command(OUTPUT ${VARDOMINE_WEB_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${VARDOMINE_WEB_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E tar cf ${VARDOMINE_WEB_ZIP} --format=zip ${site_names}
+  WORKING_DIRECTORY ${VARDOMINE_SITE}
+  DEPENDS ${CMAKE_BINARY_DIR}/site.stamp
+  COMMENT "The site zipped: ${VARDOMINE_WEB_ZIP}")
+add_custom_target(web_zip ALL DEPENDS ${VARDOMINE_WEB_ZIP})
+
+# ---- The page in Debian's chromium ---------------------------------------------
+# tests/web/setup.sh installs the pinned driver first; each case runs alone in
+# a fresh browser against the site served on 127.0.0.1 (tests/web/page_test.js).
+add_test(NAME web_browser_driver COMMAND bash ${PROJECT_SOURCE_DIR}/tests/web/setup.sh)
+set_tests_properties(web_browser_driver PROPERTIES FIXTURES_SETUP web_driver LABELS browser)
+add_test(NAME web_chromium_check COMMAND node ${PROJECT_SOURCE_DIR}/tests/web/chromium_check.js)
+set_tests_properties(web_chromium_check PROPERTIES FIXTURES_REQUIRED web_driver LABELS browser)
+foreach(case
+    title_as_on_the_desktop
+    sharp_at_pixel_ratio_2
+    space_starts_play_music_and_sixty_frames
+    a_tap_shorter_than_a_frame_starts_play
+    a_second_tab_says_already_running
+    a_broken_picture_is_named_on_the_page
+    esc_ends_the_game
+    f11_goes_fullscreen_at_a_whole_factor)
+  add_test(NAME web_page.${case} COMMAND node ${PROJECT_SOURCE_DIR}/tests/web/page_test.js ${VARDOMINE_SITE} ${case})
+  set_tests_properties(web_page.${case} PROPERTIES FIXTURES_REQUIRED web_driver LABELS browser TIMEOUT 120)
+endforeach()

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the browser game: BUILD_DIR/site/, the whole site (index.html, the
+# program as vardomine.js and vardomine.wasm, the data files beside them), and
+# BUILD_DIR/vardomine-<version>-web.zip, the same files with index.html at its
+# root for a web game host. Installs what is missing, takes the libraries
+# from the cache or builds them (scripts/web-deps.sh), then builds the game.
+#   scripts/build-web.sh [BUILD_DIR]     (default: build-web in the clone)
+# Serve the site locally with: python3 -m http.server -d build-web/site 8000
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build-web}"
+
+"$root/scripts/install-deps.sh" web
+prefix="$("$root/scripts/web-deps.sh")"
+
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/emscripten-web.cmake" \
+  -DVARDOMINE_WEB_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"$(nproc)" --target site web_zip
+
+site="$build/site"
+gzipped=0
+for file in "$site"/*; do
+  gzipped=$((gzipped + $(gzip -9c "$file" | wc -c)))
+done
+echo "$site ($(du -sb "$site" | cut -f1) bytes, $gzipped gzipped)"
+for zip in "$build"/vardomine-*-web.zip; do
+  echo "$zip ($(stat -c %s "$zip") bytes)"
+done
