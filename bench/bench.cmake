@@ -27,6 +27,12 @@ else()
   message(STATUS "Google Benchmark not found: frame_bench is not built (install libbenchmark-dev)")
 endif()
 
+# The same frame timed by the clock alone, to set beside the browser build's
+# (the web build makes the same program for Node).
+add_executable(frame_cost bench/frame_cost.cpp bench/play_frame.cpp)
+target_link_libraries(frame_cost PRIVATE vardomine_game vardomine_fake)
+set_target_properties(frame_cost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VARDOMINE_BENCH_DIR})
+
 # The real game's start, frames and end on a state of its own, with a
 # stopwatch on the present and a stop after N frames. It links the tools'
 # build of the SDL back end: the same sources with the hooks of

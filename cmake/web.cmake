@@ -21,6 +21,8 @@ target_link_libraries(vardomine_web_libraries INTERFACE SDL2::SDL2-static PNG::P
 # libopenmpt reports a tune it cannot load by throwing and catches it inside
 # its C interface: the program links exceptions in, or the throw ends it.
 target_link_options(vardomine_web_libraries INTERFACE
+  # The link optimises too (wasm-opt, unused code dropped), or the program is twice the size.
+  $<$<CONFIG:Release,MinSizeRel>:-O2>
   -fexceptions
   # SDL's audio calls these from JavaScript; this emscripten leaves them out.
   # Read from a file: CMake would double the $ of their names.
@@ -113,3 +115,19 @@ foreach(case
   add_test(NAME web_page.${case} COMMAND node ${PROJECT_SOURCE_DIR}/tests/web/page_test.js ${VARDOMINE_SITE} ${case})
   set_tests_properties(web_page.${case} PROPERTIES FIXTURES_REQUIRED web_driver LABELS browser TIMEOUT 120)
 endforeach()
+
+# ---- Benchmarks ----------------------------------------------------------------
+# The game's frame as WebAssembly under Node, beside the native frame_cost:
+#   (cd assets && node build-web/bench/frame_cost.js)
+add_library(vardomine_fake STATIC platform/fake/fake_platform.cpp music/music_fake.cpp)
+target_link_libraries(vardomine_fake PUBLIC vardomine_shared)
+add_executable(frame_cost bench/frame_cost.cpp bench/play_frame.cpp)
+target_link_libraries(frame_cost PRIVATE vardomine_game vardomine_fake vardomine_web_libraries)
+target_link_options(frame_cost PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
+set_target_properties(frame_cost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+# The bare page the game's page is measured against (bench/web/run.js).
+add_executable(bare_page bench/web/bare_page.cpp)
+target_link_libraries(bare_page PRIVATE vardomine_web_libraries)
+target_link_options(bare_page PRIVATE -sENVIRONMENT=web -lGL)
+set_target_properties(bare_page PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench/bare)
+configure_file(bench/web/bare.html ${CMAKE_BINARY_DIR}/bench/bare/index.html COPYONLY)

@@ -72,19 +72,22 @@ bool RunFrame(GameState& state) {
   return KeepRunning();
 }
 
-// The host's beat decides when a frame may run, so the stamp is the frame's
-// start. A display frame that comes a little early still takes the game frame
-// and waits out the rest; one that comes earlier than the tolerance leaves it
-// to a later display frame, so a frame never starts before a full period
-// after the previous one and late time is never made up.
-bool RunFrameWhenDue(GameState& state, std::int64_t earlyToleranceMicroseconds) {
+// The host's beat decides when a frame may run, and the frame's stamp is the
+// time its display frame began (the host's own stamp, on the same clock), so
+// a display frame's call that runs a little late takes nothing from the next.
+// A display frame that begins a little early still takes the game frame and
+// waits out the rest; one earlier than the tolerance leaves it to a later
+// display frame. So a frame never starts before a full period after the
+// previous one, and lost time (display frames the host never called) is
+// never made up.
+bool RunFrameWhenDue(GameState& state, std::int64_t displayFrameMicroseconds, std::int64_t earlyToleranceMicroseconds) {
   const std::int64_t due = state.frameStamp + kFramePeriodMicroseconds;
-  std::int64_t now = NowMicroseconds();
-  if (due - now > earlyToleranceMicroseconds) return true;
-  while (now < due) {
-    now = NowMicroseconds();
+  if (due - displayFrameMicroseconds > earlyToleranceMicroseconds) return true;
+  if (displayFrameMicroseconds < due) {
+    while (NowMicroseconds() < due) {
+    }
   }
-  state.frameStamp = now;
+  state.frameStamp = displayFrameMicroseconds < due ? due : displayFrameMicroseconds;
   DrawAndShowFrame(state);
   return KeepRunning();
 }

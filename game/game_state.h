@@ -34,7 +34,7 @@ struct GameState {
   int playerImage = -1;
   int walkerImage = -1;
 
-  std::int64_t frameStamp = 0;  // clock reading taken after the previous frame's wait
+  std::int64_t frameStamp = 0;  // clock reading taken after the previous frame's wait (hosted: its display frame's start)
   char keys[256] = {};          // this frame's keys, by DirectInput key code
 };
 
@@ -74,10 +74,10 @@ void StepWalkers(GameState& state);
 int StartGame(GameState& state);
 bool KeepRunning();               // the exit test: Esc is not held and no quit came (asks both, Esc first)
 bool RunFrame(GameState& state);  // one frame: clear, keys, scene, present, count, pace; then the exit test
-// For a back end whose host calls it on every display frame (a browser): runs
-// one frame once it is due, stamped at its start, and the exit test; a display
-// frame more than the tolerance before the due time runs nothing. False once
-// the game is to end.
-bool RunFrameWhenDue(GameState& state, std::int64_t earlyToleranceMicroseconds);
+// For a back end whose host calls it on every display frame (a browser), with
+// the time that display frame began: runs one frame once it is due, stamped
+// with that time, and the exit test; a display frame that begins more than the
+// tolerance before the due time runs nothing. False once the game is to end.
+bool RunFrameWhenDue(GameState& state, std::int64_t displayFrameMicroseconds, std::int64_t earlyToleranceMicroseconds);
 void EndGame();                   // closes the library
 int GameMain();                   // the whole run; returns the exit code (0, or -1 when the library cannot start)

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once in an
 # optimised build (build/), once under AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-sanitize/), a short run of the loaders' fuzz targets (build-fuzz/), and
-# last the Windows build (build-windows/) under Wine, run by the plain build's
-# tests labelled windows.
+# (build-sanitize/), a short run of the loaders' fuzz targets (build-fuzz/), the
+# Windows build (build-windows/) under Wine, run by the plain build's tests
+# labelled windows, and last the browser build (build-web/) in chromium.
 # The long runs have labels of their own: ctest --test-dir build-sanitize --no-tests=error -L soak
 # (10,000,000 frames), ctest --test-dir build-fuzz --no-tests=error -L fuzz-long.
 set -euo pipefail
@@ -40,4 +40,10 @@ cmake -S "$root" -B "$root/build" -DVARDOMINE_WINDOWS_BUILD="$root/build-windows
 status=0
 cmake --build "$root/build" -j"$jobs" --target windows_game_tests && run_tests "$root/build" -L windows || status=$?
 cmake -S "$root" -B "$root/build" -DVARDOMINE_WINDOWS_BUILD= >/dev/null
-exit "$status"
+[ "$status" -eq 0 ] || exit "$status"
+
+# The browser game and its site, built against libraries cached outside the
+# clone (build-web.sh installs the web group), then played in Debian's
+# chromium by the web build's tests.
+bash "$root/scripts/build-web.sh" "$root/build-web"
+run_tests "$root/build-web"

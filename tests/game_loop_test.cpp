@@ -216,24 +216,28 @@ TEST(Pacing, SleepsOnlyWhileMoreThanTheMarginRemainsAndSpinsTheRest) {
   }
 }
 
-// A frame on a host's beat: the display frame's clock readings in turn, and
-// whether it took the game frame. The stamp is the reading that started it.
+// A frame on a host's beat: when its display frame began, the clock's
+// readings in turn while it runs, whether it took the game frame, and the
+// stamp it leaves.
 struct DisplayFrameCase {
   const char* name;
   std::int64_t stamp;
-  std::vector<std::int64_t> readings;
+  std::int64_t displayFrame;
+  std::vector<std::int64_t> readings;  // all of them read before the frame draws
   bool runs;
+  std::int64_t stampAfter;
 };
 
 TEST(HostedPacing, ADisplayFrameTakesTheGameFrameOnlyWithinTheToleranceOfItsDueTime) {
   const std::int64_t tolerance = 2000;
   const DisplayFrameCase cases[] = {
-      {"LateRunsAtOnceFromItsOwnReading", 0, {17000}, true},
-      {"OnTheDueTimeRunsAtOnce", 0, {16666}, true},
-      {"EarlyWithinTheToleranceWaitsOutTheRest", 0, {15000, 16000, 16665, 16667}, true},
-      {"ExactlyTheToleranceEarlyStillRuns", 0, {14666, 16666}, true},
-      {"EarlierThanTheToleranceRunsNothing", 0, {14665}, false},
-      {"AfterALateFrameTheNextDisplayFrameCountsFromTheLateStamp", 40000, {50000}, false},
+      {"LateRunsAtOnceStampedWithItsDisplayFrame", 0, 17000, {}, true, 17000},
+      {"ACallRunningLateStillTakesItsDisplayFramesTime", 0, 16667, {}, true, 16667},
+      {"OnTheDueTimeRunsAtOnce", 0, 16666, {}, true, 16666},
+      {"EarlyWithinTheToleranceWaitsOutTheRestAndStampsTheDueTime", 0, 15000, {16000, 16665, 16666}, true, 16666},
+      {"ExactlyTheToleranceEarlyStillRuns", 0, 14666, {16666}, true, 16666},
+      {"EarlierThanTheToleranceRunsNothing", 0, 14665, {}, false, 0},
+      {"AfterALateFrameTheNextDisplayFrameCountsFromTheLateStamp", 40000, 50000, {}, false, 40000},
   };
   for (const DisplayFrameCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,28 +246,43 @@ TEST(HostedPacing, ADisplayFrameTakesTheGameFrameOnlyWithinTheToleranceOfItsDueT
     state.frameStamp = c.stamp;
     std::size_t next = 0;
     const std::vector<std::int64_t>& readings = c.readings;
-    fake::SetClock([&]() { return next < readings.size() ? readings[next++] : readings.back() + 1000000; });
+    fake::SetClock([&]() { return next < readings.size() ? readings[next++] : 1000000 + static_cast<std::int64_t>(next++); });
     int presents = 0;
     std::size_t readsAtPresent = 0;
     fake::SetPresentHook([&](int) {
       ++presents;
       readsAtPresent = next;
     });
-    EXPECT_TRUE(RunFrameWhenDue(state, tolerance));
+    EXPECT_TRUE(RunFrameWhenDue(state, c.displayFrame, tolerance));
     EXPECT_EQ(presents, c.runs ? 1 : 0);
     EXPECT_EQ(state.sceneFrames, c.runs ? 1u : 0u);
-    EXPECT_EQ(state.frameStamp, c.runs ? readings.back() : c.stamp);
-    // The whole wait comes before the frame, and nothing waits after it.
+    EXPECT_EQ(state.frameStamp, c.stampAfter);
+    // Any wait comes before the frame draws, and nothing waits after it.
     EXPECT_EQ(c.runs ? readsAtPresent : next, readings.size());
+    EXPECT_EQ(next, readings.size());
+  }
+}
+
+TEST(HostedPacing, OnASteadyDisplayEveryDisplayFrameTakesOneGameFrameHoweverLateItsCallRuns) {
+  GameState state = FreshGame();
+  fake::CloseAfterFrames(1000);
+  std::int64_t now = 0;
+  fake::SetClock([&]() { return now; });
+  int presents = 0;
+  fake::SetPresentHook([&](int) { ++presents; });
+  // A 60 Hz display's frames 16,666.67 us apart; each call runs 0 to 5 ms late.
+  for (int frame = 1; frame <= 600; ++frame) {
+    const std::int64_t began = frame * 50000 / 3;
+    now = began + (frame * 7919) % 5000;
+    ASSERT_TRUE(RunFrameWhenDue(state, began, 2000));
+    ASSERT_EQ(presents, frame);
   }
 }
 
 TEST(HostedPacing, AHeldEscapeEndsTheGameAfterTheFrame) {
   GameState state = FreshGame();
   fake::SetKeys(HoldEscape);
-  std::int64_t now = 100000;
-  fake::SetClock([&]() { return now++; });
-  EXPECT_FALSE(RunFrameWhenDue(state, 0));
+  EXPECT_FALSE(RunFrameWhenDue(state, 100000, 0));
   EXPECT_EQ(state.sceneFrames, 1u);
 }
 

@@ -30,7 +30,8 @@ EM_BOOL OnDisplayFrame(double milliseconds, void*) {
   display_beat::Note(g_beat, milliseconds);
   bool running;
   if (web::PageActive()) {
-    running = RunFrameWhenDue(g_state, display_beat::EarlyTolerance(display_beat::Period(g_beat)));
+    const auto began = static_cast<std::int64_t>(milliseconds * 1000.0);
+    running = RunFrameWhenDue(g_state, began, display_beat::EarlyTolerance(display_beat::Period(g_beat)));
   } else {
     running = PumpMessages() == 0;
   }

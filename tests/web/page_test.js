@@ -54,12 +54,12 @@ async function waitForState(tab, state, timeout = 15000) {
 }
 
 // Opens the page; every console error and uncaught exception is kept.
-async function openGame(browser, url, scale = 1) {
+async function openGame(browser, url, scale = 1, viewport = { width: 1200, height: 700 }) {
   const tab = await browser.newPage();
   tab.errors = [];
   tab.on('console', (message) => message.type() === 'error' && tab.errors.push(message.text()));
   tab.on('pageerror', (error) => tab.errors.push(String(error)));
-  await tab.setViewport({ width: 1200, height: 700, deviceScaleFactor: scale });
+  await tab.setViewport({ ...viewport, deviceScaleFactor: scale });
   await tab.evaluateOnNewDocument(instrument);
   await tab.goto(url, { waitUntil: 'load' });
   return tab;
@@ -144,8 +144,7 @@ const cases = {
   // Space starts play and the music; the game keys do not scroll the page;
   // then 60 game frames a second, one for each display frame.
   async space_starts_play_music_and_sixty_frames({ browser, url }) {
-    const tab = await openGame(browser, url);
-    await tab.setViewport({ width: 500, height: 300 });  // small enough to scroll
+    const tab = await openGame(browser, url, 1, { width: 500, height: 300 });  // small enough to scroll
     await waitForState(tab, 'playing');
     await waitForPresents(tab, 3);
     await startPlay(tab);
@@ -153,8 +152,10 @@ const cases = {
     assert.notStrictEqual(await differsFromTitle(tab, 2), '', 'Space did not leave the title');
     const peak = await tab.evaluate(() => window.__seen.audioPeak);
     assert.ok(peak > 0.01, `the sound output is silent (peak ${peak})`);
-    for (const key of ['ArrowDown', 'Space', 'ArrowRight', 'ArrowLeft']) await tab.keyboard.press(key);
-    assert.deepStrictEqual(await tab.evaluate(() => [window.scrollX, window.scrollY]), [0, 0]);
+    // (The element screenshot above may have scrolled the canvas into view.)
+    const scrolled = await tab.evaluate(() => [window.scrollX, window.scrollY]);
+    for (const key of ['ArrowDown', 'Space', 'ArrowRight', 'ArrowLeft', 'ArrowUp']) await tab.keyboard.press(key);
+    assert.deepStrictEqual(await tab.evaluate(() => [window.scrollX, window.scrollY]), scrolled, 'the keys scrolled the page');
 
     const before = await tab.evaluate(() => ({ ...window.__seen, at: performance.now() }));
     await sleep(5000);

@@ -108,7 +108,7 @@
       fitFullscreen();
       stage.requestFullscreen().catch((error) => tellProblem(`fullscreen: ${error.message}`));
     }
-    canvas.focus();
+    canvas.focus({ preventScroll: true });
   }
 
   document.getElementById('fullscreen').addEventListener('click', switchFullscreen);
@@ -159,7 +159,7 @@
           if (what === 'playing') {
             setState('playing');
             document.getElementById('loading').hidden = true;
-            canvas.focus();
+            canvas.focus({ preventScroll: true });
           } else if (what === 'ended') {
             setState('ended');
             if (document.fullscreenElement) document.exitFullscreen();

@@ -1,0 +1,121 @@
+// The browser build's figures, in Debian's chromium on 127.0.0.1:
+//   node bench/web/run.js SITE_FOLDER BARE_FOLDER [LOADS]
+// - the bytes a player's browser fetches, each file gzipped at level 9;
+// - time from navigation to the first frame on the canvas, over LOADS loads
+//   (default 7) each in a fresh browser context, median and spread;
+// - CPU of the whole browser (every process of it, from /proc) over 10 s in
+//   play, against the bare page that draws a 320x240 buffer through SDL on
+//   every display frame.
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const zlib = require('zlib');
+const { serveFolder, launchChromium } = require(path.join(__dirname, '..', '..', 'tests', 'web', 'browser'));
+
+const [siteFolder, bareFolder, loadsArgument] = process.argv.slice(2);
+const loads = Number(loadsArgument || 7);
+const ticksPerSecond = 100;  // Linux's USER_HZ
+
+function firstFrameWatch() {
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  window.__presents = 0;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    if (window.__presents === 0) window.__firstFrame = performance.now();
+    window.__presents += 1;
+    return put.apply(this, args);
+  };
+}
+
+// Every process of the browser: the one puppeteer started and all below it.
+function cpuTicksOfTree(rootPid) {
+  const parents = new Map();
+  const ticks = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(name), Number(fields[1]));
+      ticks.set(Number(name), Number(fields[11]) + Number(fields[12]));
+    } catch (error) {
+      // gone while we looked
+    }
+  }
+  let total = 0;
+  for (const [pid, count] of ticks) {
+    for (let at = pid; at > 1; at = parents.get(at)) {
+      if (at === rootPid) {
+        total += count;
+        break;
+      }
+      if (!parents.has(at)) break;
+    }
+  }
+  return total;
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function cpuShare(browser, url, startPlay) {
+  const tab = await browser.newPage();
+  await tab.setViewport({ width: 1200, height: 700 });
+  await tab.goto(url, { waitUntil: 'load' });
+  await sleep(2000);
+  if (startPlay) {
+    await tab.keyboard.press('Space');
+    await sleep(1000);
+  }
+  const pid = browser.process().pid;
+  const before = cpuTicksOfTree(pid);
+  const began = Date.now();
+  await sleep(10000);
+  const share = (cpuTicksOfTree(pid) - before) / ticksPerSecond / ((Date.now() - began) / 1000);
+  await tab.close();
+  return share;
+}
+
+async function main() {
+  let gzipped = 0;
+  const files = fs.readdirSync(siteFolder).sort();
+  for (const name of files) {
+    const size = zlib.gzipSync(fs.readFileSync(path.join(siteFolder, name)), { level: 9 }).length;
+    console.log(`  ${name}: ${size} bytes gzipped`);
+    gzipped += size;
+  }
+  console.log(`site: ${files.length} files, ${gzipped} bytes gzipped (${(gzipped / 1024).toFixed(0)} KiB)`);
+
+  const site = await serveFolder(siteFolder);
+  const bare = await serveFolder(bareFolder);
+  const browser = await launchChromium();
+  try {
+    const times = [];
+    for (let i = 0; i < loads; i += 1) {
+      const context = await browser.createBrowserContext();
+      const tab = await context.newPage();
+      await tab.setViewport({ width: 1200, height: 700 });
+      await tab.evaluateOnNewDocument(firstFrameWatch);
+      await tab.goto(site.url, { waitUntil: 'load' });
+      await tab.waitForFunction(() => window.__presents > 0, { timeout: 20000 });
+      times.push(await tab.evaluate(() => window.__firstFrame));
+      await context.close();
+    }
+    console.log(`navigation to first frame: median ${median(times).toFixed(0)} ms over ${loads} loads ` +
+                `(${times.map((t) => t.toFixed(0)).join(', ')})`);
+
+    const game = await cpuShare(browser, site.url, true);
+    const barePage = await cpuShare(browser, bare.url, false);
+    console.log(`browser CPU in play: game ${(game * 100).toFixed(1)} % of a core, bare page ` +
+                `${(barePage * 100).toFixed(1)} %, ratio ${(game / barePage).toFixed(2)}`);
+  } finally {
+    await browser.close();
+    await site.close();
+    await bare.close();
+  }
+}
+
+main().catch((error) => {
+  console.error(`web bench: ${error.stack || error}`);
+  process.exit(1);
+});
