@@ -18,12 +18,13 @@ find_library(VARDOMINE_OPENMPT_LIBRARY NAMES libopenmpt.a REQUIRED NO_DEFAULT_PA
 add_library(vardomine_web_libraries INTERFACE)
 target_include_directories(vardomine_web_libraries INTERFACE ${VARDOMINE_WEB_DEPS}/include)
 target_link_libraries(vardomine_web_libraries INTERFACE SDL2::SDL2-static PNG::PNG ${VARDOMINE_OPENMPT_LIBRARY})
-# libopenmpt reports a tune it cannot load by throwing and catches it inside
-# its C interface: the program links exceptions in, or the throw ends it.
+# libopenmpt reports a tune it cannot load by throwing (WebAssembly's own
+# exceptions, scripts/web-deps.sh) and catches it inside its C interface: the
+# program links them in, or the throw ends it.
 target_link_options(vardomine_web_libraries INTERFACE
   # The link optimises too (wasm-opt, unused code dropped), or the program is twice the size.
   $<$<CONFIG:Release,MinSizeRel>:-O2>
-  -fexceptions
+  -fwasm-exceptions
   # SDL's audio calls these from JavaScript; this emscripten leaves them out.
   # Read from a file: CMake would double the $ of their names.
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/cmake/web/sdl-audio-functions.json)
@@ -33,7 +34,7 @@ target_link_options(vardomine_web_libraries INTERFACE
 add_executable(web_libraries_check tests/web/libraries_check.cpp)
 target_link_libraries(web_libraries_check PRIVATE vardomine_web_libraries)
 # It catches libopenmpt's exceptions itself.
-target_compile_options(web_libraries_check PRIVATE -fexceptions)
+target_compile_options(web_libraries_check PRIVATE -fwasm-exceptions)
 target_link_options(web_libraries_check PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1)
 add_test(NAME web_libraries_check COMMAND web_libraries_check WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/assets)
 
@@ -111,6 +112,7 @@ foreach(case
     a_second_tab_says_already_running
     a_broken_picture_is_named_on_the_page
     esc_ends_the_game
+    a_browser_without_webassembly_is_told
     f11_goes_fullscreen_at_a_whole_factor)
   add_test(NAME web_page.${case} COMMAND node ${PROJECT_SOURCE_DIR}/tests/web/page_test.js ${VARDOMINE_SITE} ${case})
   set_tests_properties(web_page.${case} PROPERTIES FIXTURES_REQUIRED web_driver LABELS browser TIMEOUT 120)

@@ -32,10 +32,14 @@ struct Player {
   float volume = 1.0f;
   std::int64_t fadeFrames = 0;  // the fade-in's length, and how far it has come
   std::int64_t fadeDone = 0;
+  int rate = 0;  // the open device's samples per second, which the tune is rendered at
 };
 
 Player g_player;
-SDL_AudioSpec g_spec{};  // what pxtone_Ready asked for; every device opened plays exactly this
+// What pxtone_Ready asked for; every device opened plays exactly this, but
+// for its rate: the tune is rendered at the device's own rate (a browser's is
+// often 48,000), so no second resampling follows libopenmpt's.
+SDL_AudioSpec g_spec{};
 bool g_ready = false;
 bool g_loop = false;
 float g_volume = 1.0f;
@@ -78,8 +82,9 @@ void Render(void*, Uint8* stream, int length) {
     const int count = std::min(kPieceFrames, frames - done);
     std::size_t got = 0;
     if (g_player.tune != nullptr && g_player.playing) {
-      got = channels == 1 ? openmpt_module_read_float_mono(g_player.tune, g_spec.freq, count, g_piece)
-                          : openmpt_module_read_interleaved_float_stereo(g_player.tune, g_spec.freq, count, g_piece);
+      const int rate = g_player.rate;
+      got = channels == 1 ? openmpt_module_read_float_mono(g_player.tune, rate, count, g_piece)
+                          : openmpt_module_read_interleaved_float_stereo(g_player.tune, rate, count, g_piece);
       if (got == 0) g_player.playing = false;  // a tune that does not loop has ended
     }
     std::fill(g_piece + got * channels, g_piece + count * channels, 0.0f);
@@ -106,8 +111,12 @@ void Render(void*, Uint8* stream, int length) {
 
 // The default device, playing at once; 0 when none opens.
 SDL_AudioDeviceID OpenDevice() {
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &g_spec, nullptr, 0);
-  if (device != 0) SDL_PauseAudioDevice(device, 0);
+  SDL_AudioSpec opened{};
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &g_spec, &opened, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (device == 0) return 0;
+  // Opened paused: the callback is not running yet.
+  g_player.rate = opened.freq;
+  SDL_PauseAudioDevice(device, 0);
   return device;
 }
 
@@ -315,7 +324,7 @@ int pxtone_Tune_Start(int, int fadeMilliseconds, float volume) {
     openmpt_module_set_repeat_count(player.tune, g_loop ? -1 : 0);
     openmpt_module_set_position_seconds(player.tune, 0.0);
     player.volume = g_volume;
-    player.fadeFrames = fadeMilliseconds > 0 ? static_cast<std::int64_t>(fadeMilliseconds) * g_spec.freq / 1000 : 0;
+    player.fadeFrames = fadeMilliseconds > 0 ? static_cast<std::int64_t>(fadeMilliseconds) * player.rate / 1000 : 0;
     player.fadeDone = 0;
     player.playing = true;
     started = true;

@@ -81,14 +81,17 @@ build_sdl2() {
 }
 
 # The library alone, as in the Windows build, and no reverb (the smallest that
-# plays XM). With exceptions on: libopenmpt reports a file it cannot load by
-# throwing, and the program that links it needs -fexceptions too. Its
+# plays XM). libopenmpt reports a file it cannot load by throwing, so its
+# exceptions are WebAssembly's own (every browser of the last few years has
+# them): emscripten's older JavaScript exceptions wrap each call that may
+# throw and made the program 5 % larger. The program that links it says
+# -fwasm-exceptions too. Its
 # config.sub predates wasm32, so it is configured as for the build machine and
 # emconfigure hands it emscripten's tools.
 build_libopenmpt() {
   cd "$(unpack libopenmpt)"
   emconfigure ./configure --prefix="$prefix" --enable-static --disable-shared "${libopenmpt_library_only[@]}" \
-    --without-sdl2 CFLAGS="-Os" CXXFLAGS="-Os -fexceptions -DNO_REVERB"
+    --without-sdl2 CFLAGS="-Os" CXXFLAGS="-Os -fwasm-exceptions -DNO_REVERB"
   emmake make -j"$jobs"
   emmake make install
 }

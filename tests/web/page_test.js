@@ -233,6 +233,16 @@ const cases = {
     assert.deepStrictEqual(tab.errors, []);
   },
 
+  // A browser without WebAssembly is told so on the page, not in its console.
+  async a_browser_without_webassembly_is_told({ browser, url }) {
+    const tab = await browser.newPage();
+    await tab.evaluateOnNewDocument(() => { delete window.WebAssembly; });
+    await tab.goto(url, { waitUntil: 'load' });
+    await waitForState(tab, 'failed', 5000);
+    const text = await tab.$eval('#notice-text', (element) => element.textContent);
+    assert.match(text, /^This browser cannot run VARDOMINE: it has no WebAssembly\./);
+  },
+
   // F11 fills the screen with the game at the largest whole factor that fits, on black.
   async f11_goes_fullscreen_at_a_whole_factor({ browser, url }) {
     const tab = await openGame(browser, url);

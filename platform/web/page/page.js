@@ -1,12 +1,10 @@
 // The page around the game: one copy per browser, the program and the data
 // files fetched with a loading bar, the game's messages shown where a player
-// sees them, the game's keys kept from scrolling the page, and fullscreen.
+// sees them, and fullscreen.
 'use strict';
 
 (function () {
   const dataFiles = ['back.png', 'chara.png', 'chara2.png', 'bgm.ptcop'];
-  const gameKeys = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space', 'KeyZ',
-    'ShiftLeft', 'ShiftRight', 'Escape']);
   const screenWidth = 320;
   const screenHeight = 240;
 
@@ -118,23 +116,28 @@
     event.preventDefault();
     location.reload();
   });
-  // Before the game's own handlers: F11 and Alt+Enter are the page's, and
-  // the game's keys must not scroll the page while it plays.
+  // F11 and Alt+Enter are the page's: fullscreen needs the key's own event.
+  // (SDL keeps the game's keys from scrolling the page.)
   window.addEventListener('keydown', (event) => {
     if (body.dataset.state !== 'playing') return;
     if ((event.key === 'F11' || (event.key === 'Enter' && event.altKey)) && !event.repeat) {
       event.preventDefault();
       switchFullscreen();
-    } else if (gameKeys.has(event.code)) {
-      event.preventDefault();
     }
   }, true);
 
+  // Everything is asked for at once, and the program compiles while the data
+  // files are still coming.
   async function play(releaseCopy) {
-    const wasmResponse = await fetch('vardomine.wasm');
-    if (!wasmResponse.ok) throw new Error(`vardomine.wasm: the server answered ${wasmResponse.status}`);
-    const [wasmBinary, files] = await Promise.all([
-      readWithProgress(wasmResponse, (part) => { loaded.style.width = `${Math.round(part * 90)}%`; }),
+    const compiled = fetch('vardomine.wasm').then((response) => {
+      if (!response.ok) throw new Error(`vardomine.wasm: the server answered ${response.status}`);
+      return readWithProgress(response, (part) => { loaded.style.width = `${Math.round(part * 90)}%`; });
+    }).then((bytes) => WebAssembly.compile(bytes).catch((error) => {
+      // An older browser's WebAssembly lacks its exceptions, which the tune's player uses.
+      throw new Error(`this browser cannot compile the game (${error.message}); a recent Firefox, Chrome, Edge or Safari can`);
+    }));
+    const [program, files] = await Promise.all([
+      compiled,
       Promise.all(dataFiles.map(fetchDataFile)),
       loadScript('vardomine.js'),
     ]);
@@ -142,7 +145,11 @@
 
     await createVardomine({
       canvas,
-      wasmBinary,
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(program, imports).then((instance) => receive(instance, program),
+          (error) => fail(`VARDOMINE could not start: ${error.message}`));
+        return {};
+      },
       print: (text) => console.log(text),
       // The game's own lines say what a player should know: a file that
       // failed, no sound. Nobody reads a browser's console.
