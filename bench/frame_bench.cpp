@@ -96,7 +96,7 @@ void Register() {
   withStats(benchmark::RegisterBenchmark("Part/Background", BackgroundOnly));
   withStats(benchmark::RegisterBenchmark("Part/Sprite/mirror", SpriteOnly)->DenseRange(0, 1));
   withStats(benchmark::RegisterBenchmark("Part/TimeLineAndDebugLayer", TimeLineAndDebugLayer));
-  withStats(benchmark::RegisterBenchmark("Once/MakeBoldGlyphs", MakeBoldFace)->Unit(benchmark::kMicrosecond));
+  withStats(benchmark::RegisterBenchmark("Once/MakeBoldGlyphs", MakeBoldFace));
 }
 
 // Kept out of line so callgrind can count just the frames.

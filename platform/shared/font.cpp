@@ -18,35 +18,33 @@ std::uint8_t gFullBold[kFullGlyphCount * kFullBytes];
 // first, so the right stroke of an M or an H gets the pixel rather than a middle one.
 unsigned EmboldenRow(unsigned bits, int width) {
   const int last = width - 1;
-  bool ink[16];
-  for (int c = 0; c < width; ++c) ink[c] = (bits >> (last - c) & 1u) != 0;
+  // Column c is bit last - c. Runs left to right: from the highest set bit down to the next clear one.
   int starts[8];
   int ends[8];
   int runs = 0;
-  for (int c = 0; c < width; ++c) {
-    if (!ink[c]) continue;
-    starts[runs] = c;
-    while (c < last && ink[c + 1]) ++c;
-    ends[runs++] = c;
+  for (unsigned rest = bits; rest != 0; ++runs) {
+    const int top = 31 - __builtin_clz(rest);
+    const unsigned gaps = ~rest & ((1u << top) - 1);
+    const int below = gaps == 0 ? -1 : 31 - __builtin_clz(gaps);  // the clear bit that ends the run, if any
+    starts[runs] = last - top;
+    ends[runs] = last - below - 1;
+    rest &= (1u << (below + 1)) - 1;
   }
-  bool out[16];
-  for (int c = 0; c < width; ++c) out[c] = ink[c];
+  unsigned out = bits;
+  auto inked = [&](int c) { return (out >> (last - c) & 1u) != 0; };
   for (int pass = 0; pass < 2; ++pass) {
     for (int r = 0; r < runs; ++r) {
       if ((ends[r] >= last - 1) != (pass == 0)) continue;
       const int right = ends[r] + 1;
       const int left = starts[r] - 1;
-      if (right < last && !out[right + 1]) {
-        out[right] = true;
-      } else if (left >= 0 && !out[left] && !(left > 0 && out[left - 1])) {
-        out[left] = true;
+      if (right < last && !inked(right + 1)) {
+        out |= 1u << (last - right);
+      } else if (left >= 0 && !inked(left) && !(left > 0 && inked(left - 1))) {
+        out |= 1u << (last - left);
       }
     }
   }
-  unsigned result = 0;
-  for (int c = 0; c < width; ++c)
-    if (out[c]) result |= 1u << (last - c);
-  return result;
+  return out;
 }
 
 // The bold form of a regular glyph, as fontconv.py's embolden: one inked in its last column moves a column left
