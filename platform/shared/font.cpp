@@ -9,7 +9,7 @@ namespace {
 constexpr int kHalfBytes = 16;
 constexpr int kFullBytes = 32;
 
-// The bold face, made from the regular one at run time (it would be a fifth of the browser download).
+// The bold face, made from the regular one at run time (stored, it was an eighth of the browser download).
 std::uint8_t gHalfBold[kHalfGlyphCount * kHalfBytes];
 std::uint8_t gFullBold[kFullGlyphCount * kFullBytes];
 
