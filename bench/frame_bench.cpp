@@ -1,6 +1,7 @@
 // The game's own work for one play frame (its RunFrame), against the fake back
 // end's clock and the real software screen, for 1 to 8 walkers; and the parts
-// of that frame alone, to see where the time goes.
+// of that frame alone, to see where the time goes; and the one-off making of
+// the bold glyphs from the regular ones, done before the first bold text.
 //
 // The pictures come from the source tree's assets/ when they are there, else
 // from fixtures of the same sizes; the label of each result says which.
@@ -19,6 +20,7 @@
 
 #include "bench/play_frame.h"
 #include "platform/platform.h"
+#include "platform/shared/font.h"
 #include "platform/shared/screen.h"
 
 namespace {
@@ -75,6 +77,13 @@ void TimeLineAndDebugLayer(benchmark::State& run) {
   ClosePlayFrame();
 }
 
+void MakeBoldFace(benchmark::State& run) {
+  for (auto _ : run) {
+    MakeBoldGlyphs();
+    benchmark::ClobberMemory();
+  }
+}
+
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
@@ -87,6 +96,7 @@ void Register() {
   withStats(benchmark::RegisterBenchmark("Part/Background", BackgroundOnly));
   withStats(benchmark::RegisterBenchmark("Part/Sprite/mirror", SpriteOnly)->DenseRange(0, 1));
   withStats(benchmark::RegisterBenchmark("Part/TimeLineAndDebugLayer", TimeLineAndDebugLayer));
+  withStats(benchmark::RegisterBenchmark("Once/MakeBoldGlyphs", MakeBoldFace));
 }
 
 // Kept out of line so callgrind can count just the frames.

@@ -13,6 +13,11 @@
 
 namespace {
 
+// For kBoldGlyphsHash, the converter's hash of the bold glyphs it makes, and the glyph order it hashes them in.
+namespace converter {
+#include "platform/shared/font_glyphs.inc"
+}  // namespace converter
+
 // ---- Decoding ----
 
 struct DecodeCase {
@@ -152,6 +157,26 @@ TEST(FindGlyph, BoldAndRegularAreDifferentFaces) {
     EXPECT_NE(std::basic_string<std::uint8_t>(regular, width * 2), std::basic_string<std::uint8_t>(bold, width * 2))
         << std::hex << code;
   }
+}
+
+// The bold glyphs made at run time are byte for byte the ones fontconv.py makes:
+// every glyph, in the converter's order (half-width, then full-width by code).
+TEST(FindGlyph, BoldFaceHashesToTheConvertersHash) {
+  std::uint64_t hash = 0xCBF29CE484222325u;
+  int glyphs = 0;
+  auto add = [&](unsigned code, int expectedWidth) {
+    int width = 0;
+    const std::uint8_t* glyph = FindGlyph(code, true, &width);
+    ASSERT_NE(glyph, nullptr) << std::hex << code;
+    ASSERT_EQ(width, expectedWidth) << std::hex << code;
+    for (int i = 0; i < width * 2; ++i) hash = (hash ^ glyph[i]) * 0x100000001B3u;
+    ++glyphs;
+  };
+  for (unsigned code = 0x20; code <= 0x7E; ++code) add(code, 8);
+  for (unsigned code = 0xA1; code <= 0xDF; ++code) add(code, 8);
+  for (int i = 0; i < converter::kFullGlyphCount; ++i) add(converter::kFullCodes[i], 16);
+  EXPECT_EQ(glyphs, converter::kHalfGlyphCount + converter::kFullGlyphCount);
+  EXPECT_EQ(hash, converter::kBoldGlyphsHash) << std::hex << hash;
 }
 
 // ---- The bold face keeps letters apart ----

@@ -1,7 +1,8 @@
 // The built-in 16-pixel face: shinonome gothic, half-width 8x16 (JIS X 0201) and
 // full-width 16x16 (JIS X 0208), bold for DrawTextAt and regular for the debug
-// text layer. Plain lookups into constant tables compiled into the program, so
-// start-up does no font work. Every bold glyph leaves the last column of its
+// text layer. The regular glyphs are constant tables compiled into the program;
+// the bold ones are made from them once, on the first bold lookup (about 222 KB
+// the program need not carry). Every bold glyph leaves the last column of its
 // cell empty: neighbouring letters in a text never touch.
 #pragma once
 
@@ -19,3 +20,7 @@ int NextCp932Char(const char* text, unsigned* code);
 // one pixel bolder; otherwise weight 400 (debug layer). Single bytes drawn: 0x20-0x7E (0x5C is the yen sign, 0x7E the
 // overline, as in JIS X 0201) and 0xA1-0xDF; double bytes: the JIS X 0208 characters, not the NEC or IBM extensions.
 const std::uint8_t* FindGlyph(unsigned code, bool bold, int* width);
+
+// Makes the bold glyphs from the regular ones again (FindGlyph makes them itself before its first bold answer).
+// Called only by the frame benchmark, which times it; not while another thread looks glyphs up.
+void MakeBoldGlyphs();
