@@ -340,8 +340,12 @@ TEST_P(Unread, ABrokenPictureIsNamedInABoxBeforeTheTitleOnlyWhenNobodyReadsStder
   MakeFolder({"chara_truncated", "chara.png", Setup::Content, "truncated", "truncated"});
   x11h::ProcessOptions options = OptionsFor(dir_.Path(), "game.err");
   int ends[2] = {-1, -1};
-  if (c.reader == Reader::Pipe) ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
-  if (c.reader == Reader::Socket) ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  if (c.reader == Reader::Pipe) {
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  }
+  if (c.reader == Reader::Socket) {
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  }
   if (c.reader == Reader::DevNull) {
     options.stderrPath = "/dev/null";
   } else {
