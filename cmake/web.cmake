@@ -11,9 +11,17 @@ include(CTest)
 # Only the SDL2 built there: a search anywhere else would end at the sysroot's
 # port stub, which links nothing.
 find_package(SDL2 REQUIRED CONFIG NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH PATHS ${VARDOMINE_WEB_DEPS}/lib/cmake/SDL2)
+# The others by their files there, set anew on every configure: a cached
+# search would keep the folder of an older cache key.
+set(ZLIB_INCLUDE_DIR ${VARDOMINE_WEB_DEPS}/include CACHE PATH "zlib for the browser" FORCE)
+set(ZLIB_LIBRARY_RELEASE ${VARDOMINE_WEB_DEPS}/lib/libz.a CACHE FILEPATH "zlib for the browser" FORCE)
+set(PNG_PNG_INCLUDE_DIR ${VARDOMINE_WEB_DEPS}/include CACHE PATH "libpng for the browser" FORCE)
+set(PNG_LIBRARY_RELEASE ${VARDOMINE_WEB_DEPS}/lib/libpng16.a CACHE FILEPATH "libpng for the browser" FORCE)
 find_package(PNG REQUIRED)
-find_library(VARDOMINE_OPENMPT_LIBRARY NAMES libopenmpt.a REQUIRED NO_DEFAULT_PATH
-  PATHS ${VARDOMINE_WEB_DEPS}/lib)
+set(VARDOMINE_OPENMPT_LIBRARY ${VARDOMINE_WEB_DEPS}/lib/libopenmpt.a)
+if(NOT EXISTS ${VARDOMINE_OPENMPT_LIBRARY})
+  message(FATAL_ERROR "${VARDOMINE_OPENMPT_LIBRARY} is missing: run scripts/web-deps.sh")
+endif()
 
 add_library(vardomine_web_libraries INTERFACE)
 target_include_directories(vardomine_web_libraries INTERFACE ${VARDOMINE_WEB_DEPS}/include)
