@@ -10,8 +10,11 @@ constexpr int kHalfBytes = 16;
 constexpr int kFullBytes = 32;
 
 // The bold face, made from the regular one at run time (stored, it was an eighth of the browser download).
+// Each glyph is made the first time it is looked up, so the first frame pays only for its own text.
 std::uint8_t gHalfBold[kHalfGlyphCount * kHalfBytes];
 std::uint8_t gFullBold[kFullGlyphCount * kFullBytes];
+bool gHalfBoldMade[kHalfGlyphCount];
+bool gFullBoldMade[kFullGlyphCount];
 
 // One row one pixel bolder, as fontconv.py's embolden_row: each run of ink grows a pixel to the right, or else to
 // the left, never into the last column and never up to another run. Runs ending at or next to the last column go
@@ -73,10 +76,20 @@ void EmboldenGlyph(const std::uint8_t* regular, int width, std::uint8_t* bold) {
   }
 }
 
-bool FillBoldTables() {
-  for (int i = 0; i < kHalfGlyphCount; ++i) EmboldenGlyph(kHalfRegular + i * kHalfBytes, 8, gHalfBold + i * kHalfBytes);
-  for (int i = 0; i < kFullGlyphCount; ++i) EmboldenGlyph(kFullRegular + i * kFullBytes, 16, gFullBold + i * kFullBytes);
-  return true;
+const std::uint8_t* HalfBold(int index) {
+  if (!gHalfBoldMade[index]) {
+    EmboldenGlyph(kHalfRegular + index * kHalfBytes, 8, gHalfBold + index * kHalfBytes);
+    gHalfBoldMade[index] = true;
+  }
+  return gHalfBold + index * kHalfBytes;
+}
+
+const std::uint8_t* FullBold(int index) {
+  if (!gFullBoldMade[index]) {
+    EmboldenGlyph(kFullRegular + index * kFullBytes, 16, gFullBold + index * kFullBytes);
+    gFullBoldMade[index] = true;
+  }
+  return gFullBold + index * kFullBytes;
 }
 
 bool IsLeadByte(unsigned byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
@@ -96,15 +109,18 @@ int NextCp932Char(const char* text, unsigned* code) {
   return 2;
 }
 
-void MakeBoldGlyphs() { FillBoldTables(); }
+void MakeBoldGlyphs() {
+  for (int i = 0; i < kHalfGlyphCount; ++i) {
+    gHalfBoldMade[i] = false;
+    HalfBold(i);
+  }
+  for (int i = 0; i < kFullGlyphCount; ++i) {
+    gFullBoldMade[i] = false;
+    FullBold(i);
+  }
+}
 
 const std::uint8_t* FindGlyph(unsigned code, bool bold, int* width) {
-  // Made on the first bold lookup (a thread-safe static): every caller, tests and tools too, gets the bold face
-  // without a setup call, and a program that draws no bold text never pays for it.
-  if (bold) {
-    static const bool made = FillBoldTables();
-    static_cast<void>(made);
-  }
   if (code <= 0xFF) {
     *width = 8;
     int index;
@@ -115,12 +131,13 @@ const std::uint8_t* FindGlyph(unsigned code, bool bold, int* width) {
     } else {
       return nullptr;
     }
-    return (bold ? gHalfBold : kHalfRegular) + index * kHalfBytes;
+    return bold ? HalfBold(index) : kHalfRegular + index * kHalfBytes;
   }
   *width = 16;
   // kFullCodes ascends, so a binary search finds the glyph index.
   const std::uint16_t* end = kFullCodes + kFullGlyphCount;
   const std::uint16_t* found = std::lower_bound(kFullCodes, end, code);
   if (found == end || *found != code) return nullptr;
-  return (bold ? gFullBold : kFullRegular) + (found - kFullCodes) * kFullBytes;
+  const int index = static_cast<int>(found - kFullCodes);
+  return bold ? FullBold(index) : kFullRegular + index * kFullBytes;
 }

@@ -21,6 +21,6 @@ int NextCp932Char(const char* text, unsigned* code);
 // overline, as in JIS X 0201) and 0xA1-0xDF; double bytes: the JIS X 0208 characters, not the NEC or IBM extensions.
 const std::uint8_t* FindGlyph(unsigned code, bool bold, int* width);
 
-// Makes the bold glyphs from the regular ones again (FindGlyph makes them itself before its first bold answer).
+// Makes every bold glyph from its regular one again (FindGlyph makes each itself the first time it is asked for).
 // Called only by the frame benchmark, which times it; not while another thread looks glyphs up.
 void MakeBoldGlyphs();

@@ -126,9 +126,10 @@
     }
   }, true);
 
-  // Everything is asked for at once, and the program compiles while the data
-  // files are still coming.
-  async function play(releaseCopy) {
+  // Everything is asked for at once, before the copy check (which can take a
+  // while in a fresh browser), and the program compiles while the data files
+  // are still coming.
+  function fetchEverything() {
     const compiled = fetch('vardomine.wasm').then((response) => {
       if (!response.ok) throw new Error(`vardomine.wasm: the server answered ${response.status}`);
       return readWithProgress(response, (part) => { loaded.style.width = `${Math.round(part * 90)}%`; });
@@ -136,11 +137,11 @@
       // An older browser's WebAssembly lacks its exceptions, which the tune's player uses.
       throw new Error(`this browser cannot compile the game (${error.message}); a recent Firefox, Chrome, Edge or Safari can`);
     }));
-    const [program, files] = await Promise.all([
-      compiled,
-      Promise.all(dataFiles.map(fetchDataFile)),
-      loadScript('vardomine.js'),
-    ]);
+    return Promise.all([compiled, Promise.all(dataFiles.map(fetchDataFile)), loadScript('vardomine.js')]);
+  }
+
+  async function play(fetched, releaseCopy) {
+    const [program, files] = await fetched;
     loaded.style.width = '100%';
 
     await createVardomine({
@@ -187,7 +188,9 @@
       fail('This browser cannot run VARDOMINE: it has no WebAssembly. A recent Firefox, Chrome, Edge or Safari can.');
       return;
     }
-    const run = (releaseCopy) => play(releaseCopy).catch((error) => {
+    const fetched = fetchEverything();
+    fetched.catch(() => {});  // a tab that does not play has nothing to say about it
+    const run = (releaseCopy) => play(fetched, releaseCopy).catch((error) => {
       fail(`VARDOMINE could not start: ${error.message}`);
       releaseCopy();
     });
