@@ -47,7 +47,10 @@ target_link_options(web_libraries_check PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1)
 add_test(NAME web_libraries_check COMMAND web_libraries_check WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/assets)
 
 # ---- The game for the page -----------------------------------------------------
-add_compile_options(-Wall -Wextra)
+# Bulk memory: a copy is one memory.copy instruction. Without it every copy of
+# 512 bytes or more (each row of the background) is a call out to JavaScript,
+# half the frame's time. Every browser with WebAssembly's exceptions has it.
+add_compile_options(-Wall -Wextra -mbulk-memory)
 include(platform/shared/shared.cmake)
 include(game/game.cmake)
 include(music/music.cmake)
