@@ -39,31 +39,18 @@
     problems.hidden = false;
   }
 
-  // Reads a response whole, moving the bar by what has come so far.
-  async function readWithProgress(response, progress) {
+  // Moves the bar by how much of a response has come, reading a copy of it.
+  async function showProgress(response, progress) {
     const total = Number(response.headers.get('Content-Length')) || 0;
-    if (!response.body || !total) {
-      const bytes = new Uint8Array(await response.arrayBuffer());
-      progress(1);
-      return bytes;
-    }
+    if (!response.body || !total) return;
     const reader = response.body.getReader();
-    const pieces = [];
     let received = 0;
     for (;;) {
       const { done, value } = await reader.read();
       if (done) break;
-      pieces.push(value);
       received += value.length;
       progress(Math.min(1, received / total));
     }
-    const bytes = new Uint8Array(received);
-    let at = 0;
-    for (const piece of pieces) {
-      bytes.set(piece, at);
-      at += piece.length;
-    }
-    return bytes;
   }
 
   // A data file that cannot be fetched is left out: the game names it and
@@ -140,13 +127,21 @@
   // while in a fresh browser), and the program compiles while the data files
   // are still coming.
   function fetchEverything() {
+    // An older browser's WebAssembly lacks its exceptions, which the tune's player uses.
+    const explain = (compiling) => compiling.catch((error) => {
+      throw new Error(`this browser cannot compile the game (${error.message}); a recent Firefox, Chrome, Edge or Safari can`);
+    });
     const compiled = fetch('vardomine.wasm').then((response) => {
       if (!response.ok) throw new Error(`vardomine.wasm: the server answered ${response.status}`);
-      return readWithProgress(response, (part) => { loaded.style.width = `${Math.round(part * 90)}%`; });
-    }).then((bytes) => WebAssembly.compile(bytes).catch((error) => {
-      // An older browser's WebAssembly lacks its exceptions, which the tune's player uses.
-      throw new Error(`this browser cannot compile the game (${error.message}); a recent Firefox, Chrome, Edge or Safari can`);
-    }));
+      // The program compiles as it comes, off the page's thread. A host that
+      // does not say application/wasm cannot stream it: then it compiles whole.
+      const type = (response.headers.get('Content-Type') || '').split(';')[0].trim();
+      if (typeof WebAssembly.compileStreaming !== 'function' || type !== 'application/wasm') {
+        return response.arrayBuffer().then((bytes) => explain(WebAssembly.compile(bytes)));
+      }
+      showProgress(response.clone(), (part) => { loaded.style.width = `${Math.round(part * 90)}%`; }).catch(() => {});
+      return explain(WebAssembly.compileStreaming(response));
+    });
     return Promise.all([compiled, Promise.all(dataFiles.map(fetchDataFile)), loadScript('vardomine.js')]);
   }
 
