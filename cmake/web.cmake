@@ -62,6 +62,7 @@ add_executable(vardomine
   platform/web/web_main.cpp
   platform/web/web_backend.cpp
   platform/web/display_beat.cpp
+  platform/sdl/keyboard.cpp
   platform/sdl/keymap.cpp
   platform/sdl/pads.cpp)
 target_link_libraries(vardomine PRIVATE vardomine_game vardomine_music vardomine_shared vardomine_web_libraries)

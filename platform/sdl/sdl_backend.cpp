@@ -10,11 +10,10 @@
 #include "platform/platform.h"
 #include "platform/sdl/come_forward.h"
 #include "platform/sdl/failed_files_box.h"
-#include "platform/sdl/keymap.h"
+#include "platform/sdl/keyboard.h"
 #include "platform/sdl/pads.h"
 #include "platform/sdl/renderer_choice.h"
 #include "platform/shared/screen.h"
-#include "platform/shared/tap_latch.h"
 #include "platform/shared/wake_margin.h"
 #include "platform/system/precise_sleep.h"
 #include "platform/system/single_instance.h"
@@ -38,7 +37,6 @@ Settings g_settings;
 SDL_Window* g_window = nullptr;
 SDL_Renderer* g_renderer = nullptr;
 SDL_Texture* g_texture = nullptr;
-SDL_Scancode g_scancodeOfKey[256] = {};
 
 // The window counts as active from its creation until it first loses focus.
 bool g_focused = true;
@@ -108,18 +106,6 @@ void SwitchFullscreen() {
 }
 
 // ---- Keys --------------------------------------------------------------------
-
-int g_keyOfScancode[SDL_NUM_SCANCODES] = {};
-
-// Sees every event as SDL pumps it, whoever polls: each press is marked in the
-// tap latch, so one that is released before the next read still counts.
-int SDLCALL WatchPresses(void*, SDL_Event* event) {
-  // A repeat is a key still held; the state already says so.
-  if (event->type == SDL_KEYDOWN && event->key.repeat == 0)
-    tap_latch::Mark(g_keyOfScancode[event->key.keysym.scancode]);
-  pads::WatchPress(*event);
-  return 0;
-}
 
 void HandleEvent(const SDL_Event& event) {
   if (event.type == SDL_QUIT) {
@@ -273,14 +259,9 @@ int InitLibrary() {
   // Shown only now: a renderer may remake the window, and it should appear once.
   SDL_ShowWindow(g_window);
 
-  for (int i = 0; i < kKeyCodePairCount; ++i) {
-    g_scancodeOfKey[kKeyCodePairs[i].keyCode] = kKeyCodePairs[i].scancode;
-    g_keyOfScancode[kKeyCodePairs[i].scancode] = kKeyCodePairs[i].keyCode;
-  }
   SDL_StopTextInput();  // plain key states; no input method in the way
-  tap_latch::Forget();
+  keyboard::Start();
   wake_margin::Forget();
-  SDL_AddEventWatch(WatchPresses, nullptr);
   // Without pads the keyboard still plays: no reason to stop.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
@@ -300,7 +281,7 @@ void* GetWindowHandle() { return g_window; }
 
 int EndLibrary() {
   pads::CloseAll();
-  SDL_DelEventWatch(WatchPresses, nullptr);
+  keyboard::Stop();
   ReleaseWindow();
   screen::Close();
   music::EndMusic();  // its device keeper must be gone before SDL quits
@@ -341,12 +322,7 @@ int PumpMessages() {
 
 int ReadKeyboard(char keys[256]) {
   if (keys == nullptr) return -1;
-  SDL_PumpEvents();
-  const Uint8* state = SDL_GetKeyboardState(nullptr);
-  for (int code = 0; code < 256; ++code) keys[code] = 0;
-  for (int i = 0; i < kKeyCodePairCount; ++i) keys[kKeyCodePairs[i].keyCode] = state[kKeyCodePairs[i].scancode] ? 1 : 0;
-  pads::AddHeldKeys(keys);
-  tap_latch::TakeForRead(keys);
+  keyboard::Read(keys);
   for (int code = 0; code < 256; ++code) {
     if (ToolsHold(code)) keys[code] = 1;
   }
@@ -355,9 +331,7 @@ int ReadKeyboard(char keys[256]) {
 
 int IsKeyDown(int keyCode) {
   if (keyCode <= 0 || keyCode > 255) return 0;
-  if (tap_latch::TakeForAsk(keyCode) || pads::Holds(keyCode) || ToolsHold(keyCode)) return 1;
-  if (g_scancodeOfKey[keyCode] == SDL_SCANCODE_UNKNOWN) return 0;
-  return SDL_GetKeyboardState(nullptr)[g_scancodeOfKey[keyCode]] ? 1 : 0;
+  return keyboard::IsDown(keyCode) || ToolsHold(keyCode) ? 1 : 0;
 }
 
 std::int64_t NowMicroseconds() {

@@ -11,10 +11,9 @@
 
 #include "music/pxtone.h"
 #include "platform/platform.h"
-#include "platform/sdl/keymap.h"
+#include "platform/sdl/keyboard.h"
 #include "platform/sdl/pads.h"
 #include "platform/shared/screen.h"
-#include "platform/shared/tap_latch.h"
 #include "platform/web/web_backend.h"
 
 namespace {
@@ -27,20 +26,11 @@ int g_scaleFilter = 0;
 SDL_Window* g_window = nullptr;
 SDL_Renderer* g_renderer = nullptr;
 SDL_Texture* g_texture = nullptr;
-SDL_Scancode g_scancodeOfKey[256] = {};
-int g_keyOfScancode[SDL_NUM_SCANCODES] = {};
 
 // The page counts as active from the start until it loses focus or is hidden.
 bool g_focused = true;
 bool g_hidden = false;
 bool g_quitRequested = false;
-
-int SDLCALL WatchPresses(void*, SDL_Event* event) {
-  if (event->type == SDL_KEYDOWN && event->key.repeat == 0)
-    tap_latch::Mark(g_keyOfScancode[event->key.keysym.scancode]);
-  pads::WatchPress(*event);
-  return 0;
-}
 
 // F11 and Alt+Enter are the page's: fullscreen needs the key's own event.
 void HandleEvent(const SDL_Event& event) {
@@ -121,12 +111,7 @@ int InitLibrary() {
   if (g_texture == nullptr) return FailToStart("no screen texture");
   ApplyScaleFilter();
 
-  for (int i = 0; i < kKeyCodePairCount; ++i) {
-    g_scancodeOfKey[kKeyCodePairs[i].keyCode] = kKeyCodePairs[i].scancode;
-    g_keyOfScancode[kKeyCodePairs[i].scancode] = kKeyCodePairs[i].keyCode;
-  }
-  tap_latch::Forget();
-  SDL_AddEventWatch(WatchPresses, nullptr);
+  keyboard::Start();
   // Without pads the keyboard still plays: no reason to stop.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
@@ -142,7 +127,7 @@ void* GetWindowHandle() { return g_window; }
 
 int EndLibrary() {
   pads::CloseAll();
-  SDL_DelEventWatch(WatchPresses, nullptr);
+  keyboard::Stop();
   ReleaseWindow();
   screen::Close();
   music::EndMusic();
@@ -177,21 +162,11 @@ int PumpMessages() {
 
 int ReadKeyboard(char keys[256]) {
   if (keys == nullptr) return -1;
-  SDL_PumpEvents();
-  const Uint8* state = SDL_GetKeyboardState(nullptr);
-  for (int code = 0; code < 256; ++code) keys[code] = 0;
-  for (int i = 0; i < kKeyCodePairCount; ++i) keys[kKeyCodePairs[i].keyCode] = state[kKeyCodePairs[i].scancode] ? 1 : 0;
-  pads::AddHeldKeys(keys);
-  tap_latch::TakeForRead(keys);
+  keyboard::Read(keys);
   return 0;
 }
 
-int IsKeyDown(int keyCode) {
-  if (keyCode <= 0 || keyCode > 255) return 0;
-  if (tap_latch::TakeForAsk(keyCode) || pads::Holds(keyCode)) return 1;
-  if (g_scancodeOfKey[keyCode] == SDL_SCANCODE_UNKNOWN) return 0;
-  return SDL_GetKeyboardState(nullptr)[g_scancodeOfKey[keyCode]] ? 1 : 0;
-}
+int IsKeyDown(int keyCode) { return keyboard::IsDown(keyCode) ? 1 : 0; }
 
 // performance.now(), as fine as the browser allows.
 std::int64_t NowMicroseconds() { return static_cast<std::int64_t>(emscripten_get_now() * 1000.0); }
