@@ -36,7 +36,7 @@ def project_version(source_dir):
 
 
 def first(pattern, text, what):
-    match = re.search(pattern, text)
+    match = re.search(pattern, text, re.M)
     if not match:
         problems.append(f"{what}: nothing matches {pattern!r}")
         return None
