@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The release built twice, in two clones at different paths, at different
 # times, under a different umask and time zone, must give the same four
-# packages byte for byte. Names the first package that differs, with
-# diffoscope's account of why.
+# packages byte for byte. Names each package that differs, with diffoscope's
+# account of why for the first.
 #
 #   reproducible.sh SOURCE_DIR WORK_DIR build     the first release (a fixture)
 #   reproducible.sh SOURCE_DIR WORK_DIR compare   the second, then the comparison
@@ -53,21 +53,24 @@ case $step in
     ;;
   compare)
     commit="$(cat "$work/commit")"
-    clone_at "$commit" "$second"
-    # Another umask and zone than the first run's: the release must not care.
-    (umask 077 && TZ=Pacific/Kiritimati bash "$second/scripts/release.sh" --no-deps)
+    # Cloned and built under another umask (so the sources are mode 600) and
+    # time zone than the first: the packages must not care.
+    (umask 077 && clone_at "$commit" "$second" && TZ=Pacific/Kiritimati bash "$second/scripts/release.sh" --no-deps)
     status=0
     for package in "$first"/dist/*; do
       name="$(basename "$package")"
-      if ! cmp -s "$package" "$second/dist/$name"; then
-        echo "reproducible: $name differs between $first and $second:" >&2
-        diffoscope --text - --max-report-size 20000 "$package" "$second/dist/$name" | head -n 80 >&2 || true
-        status=1
-        break
+      if cmp -s "$package" "$second/dist/$name"; then
+        echo "reproducible: $name the same ($(sha256sum <"$package" | cut -c1-16)…)"
+        continue
       fi
-      echo "reproducible: $name the same ($(sha256sum <"$package" | cut -c1-16)…)"
+      echo "reproducible: $name differs between $first and $second" >&2
+      # Why, for the first that differs.
+      if [ "$status" -eq 0 ] && [ -e "$second/dist/$name" ]; then
+        diffoscope --text - "$package" "$second/dist/$name" | head -n 80 >&2 || true
+      fi
+      status=1
     done
-    if [ "$status" -eq 0 ] && ! diff -r -q "$first/dist" "$second/dist" >&2; then
+    if ! diff -r -q "$first/dist" "$second/dist" >/dev/null; then
       status=1
     fi
     exit "$status"
