@@ -8,7 +8,9 @@ with the same modes, so comparing them cannot show it; this reads it from
 the packages themselves. In each archive (the .deb's data.tar, the .tar.gz,
 both zips): members in name order, owned by root, dated by the commit
 SOURCE_DIR is at, modes 755 or 644; every gzip header without a name or a
-time. Prints each thing that is wrong and exits 1 if any is.
+time; the Windows program's PE header without a link time (ld would write
+SOURCE_DATE_EPOCH there, the same in two release builds, but a time all
+the same). Prints each thing that is wrong and exits 1 if any is.
 """
 import io
 import os
@@ -48,10 +50,24 @@ def check_tar(where, tar, epoch):
             problems.append(f"{where}: {member.name} has mode {member.mode & 0o7777:o}")
 
 
+def check_pe_time(where, exe):
+    """The COFF header's TimeDateStamp, after "PE\\0\\0", the machine and the section count."""
+    header = int.from_bytes(exe[0x3C:0x40], "little")
+    if exe[header:header + 4] != b"PE\0\0":
+        problems.append(f"{where}: not a PE program")
+        return
+    stamp = int.from_bytes(exe[header + 8:header + 12], "little")
+    if stamp != 0:
+        problems.append(f"{where}: the PE header keeps a link time ({stamp})")
+
+
 def check_zip(where, path, epoch):
     stamp = time.gmtime(epoch)[:6]
     with zipfile.ZipFile(path) as zip_file:
         infos = zip_file.infolist()
+        for info in infos:
+            if info.filename.endswith(".exe"):
+                check_pe_time(f"{where}: {info.filename}", zip_file.read(info))
     check_order(where, [info.filename for info in infos])
     for info in infos:
         # Zip keeps even seconds.
