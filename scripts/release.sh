@@ -78,7 +78,7 @@ done
 # Each package names this version wherever it shows one.
 python3 "$root/tests/release/check_versions.py" "$root" "$dist"
 
-say "the release, in $dist:"
+say "the release, in $dist (built in ${SECONDS} s):"
 for name in "${names[@]}" SHA256SUMS; do
   size="$(stat -c %s "$dist/$name")"
   printf '  %-40s %9s bytes (%s)\n' "$name" "$size" "$(numfmt --to=iec --suffix=B "$size")"
