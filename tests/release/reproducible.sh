@@ -57,7 +57,8 @@ case $step in
     # time zone than the first: the packages must not care.
     (umask 077 && clone_at "$commit" "$second" && TZ=Pacific/Kiritimati bash "$second/scripts/release.sh" --no-deps)
     status=0
-    for package in "$first"/dist/*; do
+    # The packages first, so that diffoscope explains one of them, then their sums.
+    for package in "$first"/dist/vardomine* "$first/dist/SHA256SUMS"; do
       name="$(basename "$package")"
       if cmp -s "$package" "$second/dist/$name"; then
         echo "reproducible: $name the same ($(sha256sum <"$package" | cut -c1-16)…)"
