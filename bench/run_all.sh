@@ -14,6 +14,9 @@
 #                                         CPU_WAITS=sleep keeps the sleeping wait alone)
 #   bash bench/run_all.sh music           the game in play with and without its tune (what the mixer thread costs)
 #   bash bench/run_all.sh renderers       the bare loop on each SDL2 renderer (where present time goes)
+#   bash bench/run_all.sh web             the browser build (WEB_BUILD, build-web unless set): bytes, first
+#                                         frame (WEB_LOADS loads, 7 unless set), CPU against a bare page,
+#                                         and the game's frame as WebAssembly under Node against native
 #
 # Builds into build-bench/ (BENCH_BUILD overrides), writes raw stamps and
 # summaries to build-bench/bench-results/. Runs its own Xvfb. Before each timed
@@ -31,7 +34,7 @@ log() { printf '%s\n' "$*" | tee -a "$OUT/run.log"; }
 
 build() {
   cmake -S "$ROOT" -B "$BUILD" -DVARDOMINE_TOOLS=OFF -DBUILD_TESTING=OFF -DVARDOMINE_BENCHMARKS=ON >/dev/null
-  cmake --build "$BUILD" -j2 --target frame_bench frame_timer bare_loop startup_launcher vardomine >/dev/null
+  cmake --build "$BUILD" -j2 --target frame_bench frame_timer frame_cost bare_loop startup_launcher vardomine >/dev/null
 }
 
 machine() {
@@ -215,6 +218,21 @@ figure_cpu() {
   log "cpu: load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
 }
 
+# The browser build in Debian's chromium (bench/web/run.js), then the same
+# frame natively and as WebAssembly, in turn, three times each.
+figure_web() {
+  local web=${WEB_BUILD:-$ROOT/build-web}
+  bash "$ROOT/scripts/build-web.sh" "$web" >/dev/null
+  bash "$ROOT/tests/web/setup.sh"
+  wait_quiet web
+  node "$ROOT/bench/web/run.js" "$web/site" "$web/bench/bare" "${WEB_LOADS:-7}" | tee "$OUT/web-summary.txt"
+  for run in 1 2 3; do
+    (cd "$ROOT/assets" && "$BIN/frame_cost" 20000 8 | sed 's/^/native: /' &&
+      node --no-experimental-fetch "$web/bench/frame_cost.js" 20000 8 | sed 's/^/wasm:   /') | tee -a "$OUT/web-summary.txt"
+  done
+  log "web: load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
+}
+
 # All in one function, read whole before it runs: the script may be edited while it runs.
 main() {
   "$ROOT/scripts/install-deps.sh" bench
@@ -224,7 +242,7 @@ main() {
   [ ${#figures[@]} -eq 0 ] && figures=(frame callgrind whole startup pacing)
   for figure in "${figures[@]}"; do
     case $figure in
-      frame | callgrind | whole | startup | pacing | cpu | music | renderers) "figure_$figure" ;;
+      frame | callgrind | whole | startup | pacing | cpu | music | renderers | web) "figure_$figure" ;;
       all) for f in frame callgrind whole startup pacing cpu music renderers; do "figure_$f"; done ;;
       *) echo "unknown figure: $figure" >&2; exit 2 ;;
     esac

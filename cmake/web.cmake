@@ -108,6 +108,8 @@ add_custom_command(OUTPUT ${VARDOMINE_WEB_ZIP}
   DEPENDS ${CMAKE_BINARY_DIR}/site.stamp ${PROJECT_SOURCE_DIR}/cmake/normalize_archive.py
   COMMENT "The site zipped: ${VARDOMINE_WEB_ZIP}")
 add_custom_target(web_zip ALL DEPENDS ${VARDOMINE_WEB_ZIP})
+# The site first: left side by side, a parallel build makes the site twice at once.
+add_dependencies(web_zip site)
 
 # ---- The page in Debian's chromium ---------------------------------------------
 # tests/web/setup.sh installs the pinned driver first; each case runs alone in

@@ -2,7 +2,7 @@
 # Builds the browser game: BUILD_DIR/site/, the whole site (index.html, the
 # program as vardomine.js and vardomine.wasm, the data files beside them), and
 # BUILD_DIR/vardomine-<version>-web.zip, the same files with index.html at its
-# root for a web game host. Installs what is missing, takes the libraries
+# root for a web game host, and the web tests' programs. Installs what is missing, takes the libraries
 # from the cache or builds them (scripts/web-deps.sh), then builds the game.
 #   scripts/build-web.sh [BUILD_DIR]     (default: build-web in the clone)
 # Serve the site locally with: python3 -m http.server -d build-web/site 8000
@@ -16,7 +16,8 @@ prefix="$("$root/scripts/web-deps.sh")"
 
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/emscripten-web.cmake" \
   -DVARDOMINE_WEB_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release -DVARDOMINE_REPRODUCIBLE=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target site web_zip
+# Everything: the site and its zip, and the programs the web tests and figures run.
+cmake --build "$build" -j"$(nproc)"
 
 site="$build/site"
 gzipped=0

@@ -2,7 +2,8 @@
 //   node bench/web/run.js SITE_FOLDER BARE_FOLDER [LOADS]
 // - the bytes a player's browser fetches, each file gzipped at level 9;
 // - time from navigation to the first frame on the canvas, over LOADS loads
-//   (default 7) each in a fresh browser context, median and spread;
+//   (default 7) each in a fresh browser context, median and spread, for the
+//   game and for the bare page;
 // - CPU of the whole browser (every process of it, from /proc) over 10 s in
 //   play, against the bare page that draws a 320x240 buffer through SDL on
 //   every display frame.
@@ -90,19 +91,22 @@ async function main() {
   const bare = await serveFolder(bareFolder);
   const browser = await launchChromium();
   try {
-    const times = [];
-    for (let i = 0; i < loads; i += 1) {
-      const context = await browser.createBrowserContext();
-      const tab = await context.newPage();
-      await tab.setViewport({ width: 1200, height: 700 });
-      await tab.evaluateOnNewDocument(firstFrameWatch);
-      await tab.goto(site.url, { waitUntil: 'load' });
-      await tab.waitForFunction(() => window.__presents > 0, { timeout: 20000 });
-      times.push(await tab.evaluate(() => window.__firstFrame));
-      await context.close();
+    // The bare page's first frame too: what the browser itself takes to start a page of SDL.
+    for (const [name, url] of [['game', site.url], ['bare page', bare.url]]) {
+      const times = [];
+      for (let i = 0; i < loads; i += 1) {
+        const context = await browser.createBrowserContext();
+        const tab = await context.newPage();
+        await tab.setViewport({ width: 1200, height: 700 });
+        await tab.evaluateOnNewDocument(firstFrameWatch);
+        await tab.goto(url, { waitUntil: 'load' });
+        await tab.waitForFunction(() => window.__presents > 0, { timeout: 20000 });
+        times.push(await tab.evaluate(() => window.__firstFrame));
+        await context.close();
+      }
+      console.log(`navigation to first frame, ${name}: median ${median(times).toFixed(0)} ms over ${loads} loads ` +
+                  `(${times.map((t) => t.toFixed(0)).join(', ')})`);
     }
-    console.log(`navigation to first frame: median ${median(times).toFixed(0)} ms over ${loads} loads ` +
-                `(${times.map((t) => t.toFixed(0)).join(', ')})`);
 
     const game = await cpuShare(browser, site.url, true);
     const barePage = await cpuShare(browser, bare.url, false);

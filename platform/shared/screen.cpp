@@ -4,6 +4,7 @@
 #include "platform/shared/screen.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -36,19 +37,21 @@ std::uint32_t Blend(std::uint32_t src, std::uint32_t dst) {
 // backwards (mirrored). Every choice is made before the pixel loop. The loop
 // runs in blocks of a fixed 8 pixels, which GCC vectorises at -O2 (a loop of
 // unknown length it leaves scalar there), then pixel by pixel for the rest.
-constexpr std::int64_t kBlock = 8;
+// Indices are pointer-sized: clipped, they fit, and on WebAssembly's 32-bit
+// addresses 64-bit ones would cost a conversion for every pixel.
+constexpr std::ptrdiff_t kBlock = 8;
 
 template <typename Put>
-void CopyRow(std::uint32_t* __restrict target, const std::uint32_t* __restrict from, bool backwards, std::int64_t count,
+void CopyRow(std::uint32_t* __restrict target, const std::uint32_t* __restrict from, bool backwards, std::ptrdiff_t count,
              Put put) {
-  std::int64_t i = 0;
+  std::ptrdiff_t i = 0;
   if (!backwards) {
     for (; i + kBlock <= count; i += kBlock)
-      for (std::int64_t k = 0; k < kBlock; ++k) target[i + k] = put(from[i + k], target[i + k]);
+      for (std::ptrdiff_t k = 0; k < kBlock; ++k) target[i + k] = put(from[i + k], target[i + k]);
     for (; i < count; ++i) target[i] = put(from[i], target[i]);
   } else {
     for (; i + kBlock <= count; i += kBlock)
-      for (std::int64_t k = 0; k < kBlock; ++k) target[i + k] = put(from[-(i + k)], target[i + k]);
+      for (std::ptrdiff_t k = 0; k < kBlock; ++k) target[i + k] = put(from[-(i + k)], target[i + k]);
     for (; i < count; ++i) target[i] = put(from[-i], target[i]);
   }
 }
@@ -81,16 +84,16 @@ struct PutBlended {
 // source's row length, the first target pixel and how many rows and columns.
 struct Rows {
   const std::uint32_t* from;
-  std::int64_t fromStride;
+  std::ptrdiff_t fromStride;
   std::uint32_t* target;
-  std::int64_t rows;
-  std::int64_t count;
+  std::ptrdiff_t rows;
+  std::ptrdiff_t count;
   bool backwards;
 };
 
 template <typename Put>
 void CopyRows(const Rows& r, Put put) {
-  for (std::int64_t row = 0; row < r.rows; ++row)
+  for (std::ptrdiff_t row = 0; row < r.rows; ++row)
     CopyRow(r.target + row * g_width, r.from + row * r.fromStride, r.backwards, r.count, put);
 }
 
@@ -191,17 +194,17 @@ int DrawImageRect(int x, int y, int srcX, int srcY, int w, int h, int image, int
   // Mirrored, column x + i takes source column sx + w - 1 - i, so the row is read right to left.
   const std::int64_t firstColumn = mirror ? sx + w64 - 1 - (colBegin - x64) : sx + (colBegin - x64);
   const Rows rows{picture->pixels.data() + (rowBegin - y64 + sy) * imageW + firstColumn,
-                  imageW,
+                  static_cast<std::ptrdiff_t>(imageW),
                   g_pixels.data() + rowBegin * g_width + colBegin,
-                  rowEnd - rowBegin,
-                  count,
+                  static_cast<std::ptrdiff_t>(rowEnd - rowBegin),
+                  static_cast<std::ptrdiff_t>(count),
                   mirror != 0};
 
   // What each pixel rule comes to for this picture, chosen once. A picture whose
   // every pixel lands as it is (the background: opaque, nothing black) is copied.
   const bool asIs = picture->allOpaque && (!transparent || picture->hasAlpha || !picture->anyBlack);
   if (asIs && !mirror) {
-    for (std::int64_t row = 0; row < rows.rows; ++row)
+    for (std::ptrdiff_t row = 0; row < rows.rows; ++row)
       std::memcpy(rows.target + row * g_width, rows.from + row * rows.fromStride,
                   static_cast<std::size_t>(count) * sizeof *rows.target);
   } else if (asIs || !transparent) {

@@ -209,6 +209,9 @@ const cases = {
       await waitForPresents(tab, 3);
       const problems = await tab.$eval('#problems', (list) => (list.hidden ? '' : list.textContent));
       assert.match(problems, /cannot load picture \.\/back\.png: /);
+      // Where a player looks: on the first screenful, without scrolling.
+      const bottom = await tab.$eval('#problems', (list) => list.getBoundingClientRect().bottom);
+      assert.ok(bottom <= tab.viewport().height, `the problems end ${bottom} px down, below the window`);
       await startPlay(tab);
       assert.strictEqual(await tab.evaluate(() => document.body.dataset.state), 'playing');
     } finally {

@@ -126,6 +126,16 @@
     }
   }, true);
 
+  // SDL asks the browser to wake the sound on the first key. When that key is
+  // Esc, the game closes the sound before the browser answers, and the answer
+  // is a refusal that nobody waits for: expected once the game has ended.
+  window.addEventListener('unhandledrejection', (event) => {
+    const reason = event.reason;
+    if (body.dataset.state === 'ended' && reason instanceof DOMException && reason.name === 'InvalidStateError') {
+      event.preventDefault();
+    }
+  });
+
   // Everything is asked for at once, before the copy check (which can take a
   // while in a fresh browser), and the program compiles while the data files
   // are still coming.
