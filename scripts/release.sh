@@ -81,5 +81,5 @@ python3 "$root/tests/release/check_versions.py" "$root" "$dist"
 say "the release, in $dist (built in ${SECONDS} s):"
 for name in "${names[@]}" SHA256SUMS; do
   size="$(stat -c %s "$dist/$name")"
-  printf '  %-40s %9s bytes (%s)\n' "$name" "$size" "$(numfmt --to=iec --suffix=B "$size")"
+  printf '  %-40s %9s bytes (%s)\n' "$name" "$size" "$(numfmt --to=iec-i --suffix=B "$size")"
 done
