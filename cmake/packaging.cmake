@@ -22,6 +22,15 @@ set(VARDOMINE_LICENSE_TEXT " No licence has been granted yet: all rights reserve
 set(VARDOMINE_MAINTAINER "VARDOMINE maintainers <maintainers@users.noreply.c-seed-19d774d3.example>"
   CACHE STRING "Who answers for the packages")
 
+# The same files give the same package bytes, built anywhere at any time:
+# dated by the last commit (cmake/cpack_project_config.cmake), the archives'
+# members sorted and owned by root (cmake/cpack_post_build.cmake).
+find_program(VARDOMINE_PYTHON NAMES python3)
+set(CPACK_VARDOMINE_PYTHON ${VARDOMINE_PYTHON})
+set(CPACK_VARDOMINE_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_project_config.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack_post_build.cmake)
+
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
   # The program's icon and version resource, numbers taken from the version.
@@ -85,6 +94,10 @@ set(VARDOMINE_PROGRAM_FROM_LAUNCHER ../${VARDOMINE_PROGRAM_DIR}/vardomine)
 
 set(packaging_in ${PROJECT_SOURCE_DIR}/packaging/linux)
 set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
+# The release notes, kept once, become the Debian changelog and the AppStream releases.
+include(${PROJECT_SOURCE_DIR}/cmake/release_notes.cmake)
+vardomine_release_notes(${PROJECT_SOURCE_DIR}/packaging/release-notes.txt ${packaging_out}/changelog
+  "${VARDOMINE_MAINTAINER}")
 configure_file(${packaging_in}/vardomine.sh ${packaging_out}/vardomine @ONLY)
 configure_file(${packaging_in}/vardomine.desktop ${packaging_out}/${VARDOMINE_APP_ID}.desktop @ONLY)
 configure_file(${packaging_in}/vardomine.metainfo.xml ${packaging_out}/${VARDOMINE_APP_ID}.metainfo.xml @ONLY)
@@ -92,7 +105,6 @@ configure_file(${packaging_in}/copyright ${packaging_out}/copyright @ONLY)
 # The man page names the data folder as the .deb puts it.
 set(VARDOMINE_DATA_DIR_IN_MAN /usr/${VARDOMINE_DATA_DIR})
 configure_file(${packaging_in}/vardomine.6 ${packaging_out}/vardomine.6 @ONLY)
-configure_file(${packaging_in}/changelog ${packaging_out}/changelog @ONLY)
 
 # Compressed without a name or a time in the header, so the same text gives the same bytes.
 foreach(doc vardomine.6 changelog)

@@ -100,12 +100,16 @@ add_custom_target(site ALL DEPENDS ${CMAKE_BINARY_DIR}/site.stamp)
 
 # The site zipped, index.html at its root: what a web game host takes.
 set(VARDOMINE_WEB_ZIP ${CMAKE_BINARY_DIR}/vardomine-${PROJECT_VERSION}-web.zip)
+find_program(VARDOMINE_PYTHON NAMES python3 REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 set(site_names bgm.ptcop back.png chara.png chara2.png icon.png index.html page.css page.js vardomine.js vardomine.wasm)
 add_custom_command(OUTPUT ${VARDOMINE_WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${VARDOMINE_WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -E tar cf ${VARDOMINE_WEB_ZIP} --format=zip ${site_names}
+  # Dated by the last commit, owned by root, as the other packages are.
+  COMMAND ${VARDOMINE_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/normalize_archive.py
+    --source-dir ${PROJECT_SOURCE_DIR} ${VARDOMINE_WEB_ZIP}
   WORKING_DIRECTORY ${VARDOMINE_SITE}
-  DEPENDS ${CMAKE_BINARY_DIR}/site.stamp
+  DEPENDS ${CMAKE_BINARY_DIR}/site.stamp ${PROJECT_SOURCE_DIR}/cmake/normalize_archive.py
   COMMENT "The site zipped: ${VARDOMINE_WEB_ZIP}")
 add_custom_target(web_zip ALL DEPENDS ${VARDOMINE_WEB_ZIP})
 # The site first: left side by side, a parallel build makes the site twice at once.

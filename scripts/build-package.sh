@@ -19,11 +19,15 @@ if [ "$install_deps" = yes ]; then
   "$root/scripts/install-deps.sh" package
 fi
 
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+# dpkg's own path mapping would map the folder this runs from, which differs
+# from clone to clone: the build maps its own folders (cmake/reproducible.cmake).
+export DEB_BUILD_MAINT_OPTIONS="hardening=+all reproducible=-fixfilepath,-fixdebugpath"
+# The modes of the folders CPack makes, whoever runs this.
+umask 022
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags="$(dpkg-buildflags --get LDFLAGS)"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
-  -DBUILD_TESTING=OFF -DVARDOMINE_TOOLS=OFF -DVARDOMINE_BENCHMARKS=OFF \
+  -DBUILD_TESTING=OFF -DVARDOMINE_TOOLS=OFF -DVARDOMINE_BENCHMARKS=OFF -DVARDOMINE_REPRODUCIBLE=ON \
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
 cmake --build "$build" -j"$(nproc)" --target package
 ls -l "$build"/vardomine*.deb "$build"/vardomine*.tar.gz

@@ -7,6 +7,7 @@
 #   scripts/build-web.sh [BUILD_DIR]     (default: build-web in the clone)
 # Serve the site locally with: python3 -m http.server -d build-web/site 8000
 set -euo pipefail
+umask 022
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-web}"
 
@@ -14,7 +15,7 @@ build="${1:-$root/build-web}"
 prefix="$("$root/scripts/web-deps.sh")"
 
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/emscripten-web.cmake" \
-  -DVARDOMINE_WEB_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  -DVARDOMINE_WEB_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release -DVARDOMINE_REPRODUCIBLE=ON >/dev/null
 # Everything: the site and its zip, and the programs the web tests and figures run.
 cmake --build "$build" -j"$(nproc)"
 

@@ -8,6 +8,7 @@
 # run only rebuilds what changed.
 #   scripts/build-windows.sh [BUILD_DIR]     (default: build-windows in the clone)
 set -euo pipefail
+umask 022
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-windows}"
 
@@ -15,7 +16,7 @@ build="${1:-$root/build-windows}"
 prefix="$("$root/scripts/windows-deps.sh")"
 
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DVARDOMINE_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  -DVARDOMINE_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release -DVARDOMINE_REPRODUCIBLE=ON >/dev/null
 cmake --build "$build" --target vardomine -j"$(nproc)"
 
 # Only Windows' own DLLs may be named here; a library's DLL would mean a

@@ -7,6 +7,7 @@
 #   scripts/install-deps.sh windows   the Windows cross build and its libraries (scripts/windows-deps.sh)
 #   scripts/install-deps.sh package   play, and the .deb and .tar.gz and their checkers (scripts/build-package.sh)
 #   scripts/install-deps.sh web       the browser build, its libraries (scripts/web-deps.sh) and its browser tests
+#   scripts/install-deps.sh release   package, windows and web, and what makes and checks the release (scripts/release.sh)
 #
 # Several groups may be named at once. A package goes in the first group that needs it.
 set -euo pipefail
@@ -48,6 +49,7 @@ bench_packages=(
 windows_packages=(
   g++-mingw-w64-x86-64-posix cmake make pkg-config
   dpkg-dev xz-utils
+  python3                        # the zip's members sorted and dated (cmake/normalize_archive.py)
   wine wine64
   xvfb xauth xdotool imagemagick
 )
@@ -59,6 +61,7 @@ windows_packages=(
 web_packages=(
   emscripten cmake make pkg-config
   dpkg-dev xz-utils bzip2
+  python3                        # the site's zip sorted and dated (cmake/normalize_archive.py)
   nodejs
   chromium
 )
@@ -71,11 +74,20 @@ fi
 # program's library needs, the lints, the desktop entry and the AppStream file.
 package_packages=(
   dpkg-dev file
+  python3                        # the .tar.gz's members sorted and dated (cmake/normalize_archive.py)
   lintian desktop-file-utils appstream
 )
 
+# The release (scripts/release.sh): the three builds above, git to date the
+# packages by the last commit and to clone for the reproducibility test, and
+# diffoscope to say why two builds differ.
+release_packages=(
+  git
+  diffoscope-minimal
+)
+
 usage() {
-  sed -n '2,11s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,12s/^# \{0,1\}//p' "$0" >&2
   exit 2
 }
 [ $# -gt 0 ] || usage
@@ -88,6 +100,8 @@ for group in "$@"; do
     windows) packages+=("${windows_packages[@]}") ;;
     package) packages+=("${play_packages[@]}" "${package_packages[@]}") ;;
     web) packages+=("${web_packages[@]}") ;;
+    release) packages+=("${play_packages[@]}" "${package_packages[@]}" "${windows_packages[@]}" "${web_packages[@]}"
+                        "${release_packages[@]}") ;;
     *) echo "unknown group: $group" >&2; usage ;;
   esac
 done

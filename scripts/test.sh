@@ -5,13 +5,14 @@
 # Windows build (build-windows/) under Wine, run by the plain build's tests
 # labelled windows, and last the browser build (build-web/) in chromium.
 # The long runs have labels of their own: ctest --test-dir build-sanitize --no-tests=error -L soak
-# (10,000,000 frames), ctest --test-dir build-fuzz --no-tests=error -L fuzz-long.
+# (10,000,000 frames), ctest --test-dir build-fuzz --no-tests=error -L fuzz-long, and the release
+# built twice and compared, ctest --test-dir build --no-tests=error -L release.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
 "$root/scripts/install-deps.sh" test
 # sound-server: the lost-device test, until SDL's PulseAudio driver stops crashing in it (tests/CMakeLists.txt).
-long_runs='soak|fuzz-long|sound-server'
+long_runs='soak|fuzz-long|sound-server|release'
 # A build that finds no tests has failed, not passed.
 run_tests() { ctest --test-dir "$1" --no-tests=error --output-on-failure "${@:2}"; }
 # Given each time, so that nothing cached in a build folder turns tests off,
