@@ -9,7 +9,6 @@ read-me, the web page, and SHA256SUMS over the four. Prints each thing that
 is wrong and exits 1 if any is.
 """
 import gzip
-import hashlib
 import io
 import os
 import re
@@ -119,19 +118,14 @@ def check_web_zip(path, version):
 def check_sums(dist, names):
     try:
         with open(os.path.join(dist, "SHA256SUMS"), encoding="utf-8") as sums:
-            lines = sums.read().splitlines()
+            listed = [line.partition("  ")[2] for line in sums.read().splitlines()]
     except OSError as error:
         problems.append(f"SHA256SUMS: {error}")
         return
-    listed = {}
-    for line in lines:
-        digest, _, name = line.partition("  ")
-        listed[name] = digest
     expect("SHA256SUMS: the files it lists", sorted(listed), sorted(names))
-    for name in names:
-        if name in listed:
-            with open(os.path.join(dist, name), "rb") as package:
-                expect(f"SHA256SUMS: {name}", listed[name], hashlib.sha256(package.read()).hexdigest())
+    checked = subprocess.run(["sha256sum", "--quiet", "-c", "SHA256SUMS"], cwd=dist, capture_output=True, text=True)
+    if checked.returncode != 0:
+        problems.append(f"SHA256SUMS: {(checked.stdout + checked.stderr).strip()}")
 
 
 def main():
