@@ -18,7 +18,8 @@
 // standard output it prints the CLOCK_MONOTONIC time of the first presented
 // frame; FILE gets one line a frame: loop start, PresentFrame entered and
 // PresentFrame returned, in ns, and the game's own pacing stamp
-// (GameState::frameStamp) as the frame began, in us.
+// (GameState::frameStamp) as the frame began and the wake margin its wait
+// was given, in us.
 #include <SDL.h>
 #include <time.h>
 #include <unistd.h>
@@ -50,6 +51,7 @@ struct Stamps {
   std::vector<std::int64_t> presentEnter;
   std::vector<std::int64_t> presentExit;
   std::vector<std::int64_t> frameStamp;  // the game's own pacing stamp as the frame begins (us)
+  std::vector<std::int64_t> wakeMargin;  // the margin the frame's wait was given (us)
 };
 
 Stamps g_stamps;
@@ -88,6 +90,8 @@ void NoteRenderer() {
   if (renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0) {
     g_renderer = info.name;
     if (info.flags & SDL_RENDERER_PRESENTVSYNC) g_renderer += "+vsync";
+  } else if (window != nullptr) {
+    g_renderer = "window framebuffer";  // no renderer: the screen goes straight into the window
   }
 }
 
@@ -169,6 +173,7 @@ int main(int argc, char** argv) {
   g_stamps.presentEnter.reserve(frames + 2);
   g_stamps.presentExit.reserve(frames + 2);
   g_stamps.frameStamp.reserve(frames + 2);
+  g_stamps.wakeMargin.reserve(frames + 2);
 
   // A claim of our own, so a game running on another display neither stops
   // this one nor is stopped by it.
@@ -206,6 +211,7 @@ int main(int argc, char** argv) {
     if (steering.walkers > 0) Steer(state, steering);
     g_stamps.loopStart.push_back(NowNanoseconds());
     g_stamps.frameStamp.push_back(state.frameStamp);
+    g_stamps.wakeMargin.push_back(WakeMarginMicroseconds());
     running = RunFrame(state);
     if (g_stamps.presentExit.size() == 1) {
       Phase("first frame", g_stamps.loopStart[0], g_stamps.presentEnter[0]);
@@ -220,11 +226,11 @@ int main(int argc, char** argv) {
   if (file != nullptr) {
     std::fprintf(file, "# %s frames=%d walkers=%d renderer=%s\n", music ? "game" : "game-no-music", frames,
                  steering.walkers, g_renderer.c_str());
-    std::fprintf(file, "loop_start_ns,present_enter_ns,present_exit_ns,frame_stamp_us\n");
+    std::fprintf(file, "loop_start_ns,present_enter_ns,present_exit_ns,frame_stamp_us,wake_margin_us\n");
     for (std::size_t i = 0; i < g_stamps.presentExit.size() && i < g_stamps.loopStart.size(); ++i) {
-      std::fprintf(file, "%lld,%lld,%lld,%lld\n", static_cast<long long>(g_stamps.loopStart[i]),
+      std::fprintf(file, "%lld,%lld,%lld,%lld,%lld\n", static_cast<long long>(g_stamps.loopStart[i]),
                    static_cast<long long>(g_stamps.presentEnter[i]), static_cast<long long>(g_stamps.presentExit[i]),
-                   static_cast<long long>(g_stamps.frameStamp[i]));
+                   static_cast<long long>(g_stamps.frameStamp[i]), static_cast<long long>(g_stamps.wakeMargin[i]));
     }
     std::fclose(file);
   }

@@ -25,8 +25,10 @@ bool PresentsInSoftware(const Machine& machine);
 Machine ThisMachine();
 
 // Called by InitLibrary before the renderer is made. On Linux, where the rule
-// says so, asks SDL for its software renderer on the window's framebuffer;
-// elsewhere (Direct3D on Windows) leaves SDL's choice alone. Whether it asked.
+// says so, keeps SDL off OpenGL: the window's framebuffer is X11 shared memory
+// (which the back end then writes into itself), and a renderer, where one is
+// still needed, is SDL's software one. Elsewhere (Direct3D on Windows) leaves
+// SDL's choice alone. Whether it asked.
 bool ChooseBeforeRenderer();
 
 }  // namespace renderer_choice

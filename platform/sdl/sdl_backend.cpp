@@ -13,6 +13,7 @@
 #include "platform/sdl/keyboard.h"
 #include "platform/sdl/pads.h"
 #include "platform/sdl/renderer_choice.h"
+#include "platform/sdl/surface_present.h"
 #include "platform/shared/screen.h"
 #include "platform/shared/wake_margin.h"
 #include "platform/system/precise_sleep.h"
@@ -37,6 +38,9 @@ Settings g_settings;
 SDL_Window* g_window = nullptr;
 SDL_Renderer* g_renderer = nullptr;
 SDL_Texture* g_texture = nullptr;
+// With no GPU the screen goes straight into the window's framebuffer, and
+// there is no renderer or texture at all.
+bool g_onFramebuffer = false;
 
 // The window counts as active from its creation until it first loses focus.
 bool g_focused = true;
@@ -83,12 +87,22 @@ const char* ClaimName() { return g_settings.title.c_str(); }
 // between frames too, so each one draws everything. Before the first frame
 // there is nothing to show, and the first frame follows within a period: the
 // window's first expose then costs no present of its own (with a software
-// OpenGL the first presents are the slowest part of the start).
-void ShowLastFrame() {
-  if (g_renderer == nullptr || !g_framePresented) return;
+// OpenGL the first presents are the slowest part of the start). On the
+// framebuffer the last frame is enlarged from the screen again: events are
+// handled only between a present and the next frame's clear, so the screen
+// still holds what was shown, and a framebuffer made anew for a new window
+// size has nothing of it.
+bool ShowLastFrame() {
+  if (!g_framePresented) return true;
+  if (g_onFramebuffer) {
+    return surface_present::Show(g_window, screen::Pixels(), screen::Width(), screen::Height(),
+                                 g_settings.scaleFilter == 0);
+  }
+  if (g_renderer == nullptr) return false;
   SDL_RenderClear(g_renderer);
   SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
   SDL_RenderPresent(g_renderer);
+  return true;
 }
 
 // F11 and Alt+Enter switch; a held key's repeats do not.
@@ -143,6 +157,8 @@ void ReleaseWindow() {
   g_texture = nullptr;
   g_renderer = nullptr;
   g_window = nullptr;
+  g_onFramebuffer = false;
+  surface_present::Forget();
 }
 
 int FailToStart(const char* what) {
@@ -243,18 +259,22 @@ int InitLibrary() {
   g_window = SDL_CreateWindow(g_settings.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
                               SDL_WINDOWPOS_CENTERED_DISPLAY(0), windowWidth, windowHeight, SDL_WINDOW_HIDDEN);
   if (g_window == nullptr) return FailToStart("no window");
-  renderer_choice::ChooseBeforeRenderer();
-  g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (g_renderer == nullptr) g_renderer = SDL_CreateRenderer(g_window, -1, 0);
-  if (g_renderer == nullptr) return FailToStart("no renderer");
-  g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                g_settings.screenWidth, g_settings.screenHeight);
-  if (g_texture == nullptr) return FailToStart("no screen texture");
-  // The screen at the largest whole factor that fits, centred on black: 2x in
-  // the window, more in fullscreen.
-  SDL_RenderSetLogicalSize(g_renderer, g_settings.screenWidth, g_settings.screenHeight);
-  SDL_RenderSetIntegerScale(g_renderer, SDL_TRUE);
-  ApplyScaleFilter();
+  // A framebuffer whose pixels are not laid out as the screen's gets SDL's
+  // software renderer, which converts them.
+  g_onFramebuffer = renderer_choice::ChooseBeforeRenderer() && surface_present::Fits(g_window);
+  if (!g_onFramebuffer) {
+    g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (g_renderer == nullptr) g_renderer = SDL_CreateRenderer(g_window, -1, 0);
+    if (g_renderer == nullptr) return FailToStart("no renderer");
+    g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  g_settings.screenWidth, g_settings.screenHeight);
+    if (g_texture == nullptr) return FailToStart("no screen texture");
+    // The screen at the largest whole factor that fits, centred on black: 2x
+    // in the window, more in fullscreen (the framebuffer's own rule too).
+    SDL_RenderSetLogicalSize(g_renderer, g_settings.screenWidth, g_settings.screenHeight);
+    SDL_RenderSetIntegerScale(g_renderer, SDL_TRUE);
+    ApplyScaleFilter();
+  }
   SetIconOfWindow();  // on the window the renderer kept
   // Shown only now: a renderer may remake the window, and it should appear once.
   SDL_ShowWindow(g_window);
@@ -301,13 +321,13 @@ int SetScaleFilter(int mode) {
 
 int PresentFrame() {
   ToolsPresentEntered();
-  if (g_renderer == nullptr) return -1;
+  if (g_window == nullptr) return -1;
   screen::DrawDebugLayer();
-  SDL_UpdateTexture(g_texture, nullptr, screen::Pixels(), screen::Width() * 4);
+  if (!g_onFramebuffer) SDL_UpdateTexture(g_texture, nullptr, screen::Pixels(), screen::Width() * 4);
   g_framePresented = true;
-  ShowLastFrame();
+  const bool shown = ShowLastFrame();
   ToolsPresentLeft();
-  return 0;
+  return shown ? 0 : -1;
 }
 
 int PumpMessages() {

@@ -1,6 +1,6 @@
-# What every back end shares: the software screen, the pictures, the text and
-# its built-in font, random numbers, the tap latch, the wake margin and the
-# data-file reader.
+# What every back end shares: the software screen and its enlargement into a
+# window, the pictures, the text and its built-in font, random numbers, the tap
+# latch, the wake margin and the data-file reader.
 # It calls no back end, so it is built once and links alone. Included by the
 # game's build and by the fuzz project (which builds it with its own flags).
 #
@@ -12,6 +12,7 @@ find_package(PNG REQUIRED)
 get_filename_component(VARDOMINE_ROOT_OF_SHARED "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
 add_library(vardomine_shared STATIC
   ${CMAKE_CURRENT_LIST_DIR}/screen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/enlarge.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/images.cpp

@@ -1,0 +1,61 @@
+#include "platform/sdl/surface_present.h"
+
+#include "platform/shared/enlarge.h"
+
+namespace {
+
+// The framebuffer last painted black around the screen. A new one (the
+// window changed size, fullscreen on or off) gets its border painted again;
+// until then the border is left as it is and only the screen's area is sent.
+struct Painted {
+  const SDL_Surface* surface = nullptr;
+  int width = 0;
+  int height = 0;
+};
+Painted g_painted;
+
+bool IsScreenLayout(Uint32 format) { return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888; }
+
+// SDL's linear stretch takes only a place inside the target.
+bool ShowBilinear(const std::uint32_t* pixels, int width, int height, SDL_Surface* target, const SDL_Rect& place) {
+  if (place.x < 0 || place.y < 0) return false;
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels), width, height, 32,
+                                                           width * 4, target->format->format);
+  if (source == nullptr) return false;
+  const bool shown = SDL_SoftStretchLinear(source, nullptr, target, &place) == 0;
+  SDL_FreeSurface(source);
+  return shown;
+}
+
+}  // namespace
+
+namespace surface_present {
+
+bool Fits(SDL_Window* window) { return IsScreenLayout(SDL_GetWindowPixelFormat(window)); }
+
+bool Show(SDL_Window* window, const std::uint32_t* pixels, int width, int height, bool bilinear) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) return false;
+  if (!IsScreenLayout(surface->format->format)) {
+    SDL_SetError("the window's framebuffer is not 32-bit RGB");
+    return false;
+  }
+  const enlarge::Pixels target{static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
+                               surface->pitch / 4};
+  const bool fresh = g_painted.surface != surface || g_painted.width != surface->w || g_painted.height != surface->h;
+  if (fresh) {
+    enlarge::ClearBorder(width, height, target, 0xFF000000u);
+    g_painted = Painted{surface, surface->w, surface->h};
+  }
+  const enlarge::Place place = enlarge::PlaceIn(width, height, surface->w, surface->h);
+  const SDL_Rect area{place.x, place.y, width * place.factor, height * place.factor};
+  if (!bilinear || !ShowBilinear(pixels, width, height, surface, area)) enlarge::Enlarge(pixels, width, height, target);
+  const SDL_Rect whole{0, 0, surface->w, surface->h};
+  SDL_Rect sent{};
+  if (fresh || !SDL_IntersectRect(&area, &whole, &sent)) sent = whole;
+  return SDL_UpdateWindowSurfaceRects(window, &sent, 1) == 0;
+}
+
+void Forget() { g_painted = Painted{}; }
+
+}  // namespace surface_present

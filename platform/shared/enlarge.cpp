@@ -1,0 +1,62 @@
+#include "platform/shared/enlarge.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace enlarge {
+
+Place PlaceIn(int screenWidth, int screenHeight, int targetWidth, int targetHeight) {
+  const int factor = std::max(1, std::min(targetWidth / screenWidth, targetHeight / screenHeight));
+  return Place{factor, (targetWidth - screenWidth * factor) / 2, (targetHeight - screenHeight * factor) / 2};
+}
+
+void Enlarge(const std::uint32_t* screen, int screenWidth, int screenHeight, const Pixels& target) {
+  const Place place = PlaceIn(screenWidth, screenHeight, target.width, target.height);
+  const int factor = place.factor;
+  // The target's columns and rows the screen covers, cut to the target.
+  const int left = std::max(0, place.x);
+  const int right = std::min(target.width, place.x + screenWidth * factor);
+  const int top = std::max(0, place.y);
+  const int bottom = std::min(target.height, place.y + screenHeight * factor);
+  if (left >= right || top >= bottom) return;
+  const std::size_t rowBytes = static_cast<std::size_t>(right - left) * sizeof(std::uint32_t);
+  for (int y = top; y < bottom;) {
+    const int sourceY = (y - place.y) / factor;
+    const std::uint32_t* source = screen + static_cast<std::ptrdiff_t>(sourceY) * screenWidth;
+    std::uint32_t* row = target.rows + static_cast<std::ptrdiff_t>(y) * target.pitch;
+    if (factor == 2 && place.x >= 0 && right - left == screenWidth * 2) {
+      // The window's usual case, kept to a loop the compiler makes wide.
+      for (int x = 0; x < screenWidth; ++x) {
+        row[left + 2 * x] = source[x];
+        row[left + 2 * x + 1] = source[x];
+      }
+    } else {
+      for (int x = left; x < right; ++x) row[x] = source[(x - place.x) / factor];
+    }
+    // The other rows of the same source row are copies of the first.
+    const int repeatEnd = std::min(bottom, place.y + (sourceY + 1) * factor);
+    for (int copy = y + 1; copy < repeatEnd; ++copy) {
+      std::memcpy(target.rows + static_cast<std::ptrdiff_t>(copy) * target.pitch + left, row + left, rowBytes);
+    }
+    y = repeatEnd;
+  }
+}
+
+void ClearBorder(int screenWidth, int screenHeight, const Pixels& target, std::uint32_t colour) {
+  const Place place = PlaceIn(screenWidth, screenHeight, target.width, target.height);
+  const int left = std::max(0, place.x);
+  const int right = std::min(target.width, place.x + screenWidth * place.factor);
+  const int top = std::max(0, place.y);
+  const int bottom = std::min(target.height, place.y + screenHeight * place.factor);
+  for (int y = 0; y < target.height; ++y) {
+    std::uint32_t* row = target.rows + static_cast<std::ptrdiff_t>(y) * target.pitch;
+    if (y < top || y >= bottom) {
+      std::fill(row, row + target.width, colour);
+    } else {
+      std::fill(row, row + left, colour);
+      std::fill(row + right, row + target.width, colour);
+    }
+  }
+}
+
+}  // namespace enlarge

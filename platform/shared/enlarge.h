@@ -1,0 +1,35 @@
+// The screen shown in a window's own pixels: enlarged by the largest whole
+// factor that fits (at least 1), centred, sharp. A back end that writes
+// straight into the window (the SDL back end on a machine without a GPU) uses
+// this instead of a renderer's scaled copy, which costs two to three times as
+// much for the same pixels. It calls no back end.
+#pragma once
+
+#include <cstdint>
+
+namespace enlarge {
+
+// Where the enlarged screen lies in a target; parts of it may lie outside a
+// target smaller than the screen (x or y below 0), and are cut off.
+struct Place {
+  int factor;
+  int x;
+  int y;
+};
+Place PlaceIn(int screenWidth, int screenHeight, int targetWidth, int targetHeight);
+
+// 32-bit pixels, row by row; pitch in pixels.
+struct Pixels {
+  std::uint32_t* rows;
+  int width;
+  int height;
+  int pitch;
+};
+
+// The screen into the target at its place. Only the screen's own area is
+// written: the border stays as it was, so it is painted once, by ClearBorder,
+// when the target is new.
+void Enlarge(const std::uint32_t* screen, int screenWidth, int screenHeight, const Pixels& target);
+void ClearBorder(int screenWidth, int screenHeight, const Pixels& target, std::uint32_t colour);
+
+}  // namespace enlarge

@@ -1,0 +1,86 @@
+// The screen enlarged into a window's pixels: whole factors, centred, cut to a
+// small target, and the border left alone but for ClearBorder.
+#include "platform/shared/enlarge.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kUntouched = 0x12345678u;
+constexpr std::uint32_t kBorder = 0xFF000000u;
+
+// A screen whose every pixel names its own column and row.
+std::vector<std::uint32_t> NumberedScreen(int width, int height) {
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.push_back(0xFF000000u | static_cast<std::uint32_t>(y << 12 | x));
+  return pixels;
+}
+
+// A target with a few spare pixels at the end of each row, as a window's pitch may have.
+struct Target {
+  std::vector<std::uint32_t> rows;
+  enlarge::Pixels pixels;
+  Target(int width, int height) : rows(static_cast<std::size_t>((width + 3) * height), kUntouched) {
+    pixels = enlarge::Pixels{rows.data(), width, height, width + 3};
+  }
+  std::uint32_t At(int x, int y) const { return rows[static_cast<std::size_t>(y * pixels.pitch + x)]; }
+};
+
+struct EnlargeCase {
+  const char* name;
+  int targetWidth;
+  int targetHeight;
+  enlarge::Place place;
+};
+
+TEST(Enlarge, EveryTargetPixelShowsTheScreenPixelItsPlaceNames) {
+  constexpr int kWidth = 320;
+  constexpr int kHeight = 240;
+  const EnlargeCase cases[] = {
+      {"TheWindowAtTwice", 640, 480, {2, 0, 0}},
+      {"AWideWindowCentresIt", 1100, 640, {2, 230, 80}},
+      {"FullscreenOnATallerDisplay", 1920, 1200, {5, 160, 0}},
+      {"AnOddSpareGoesRight", 641, 481, {2, 0, 0}},
+      {"ASmallerTargetCutsItCentred", 200, 100, {1, -60, -70}},
+  };
+  const std::vector<std::uint32_t> screen = NumberedScreen(kWidth, kHeight);
+  for (const EnlargeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const enlarge::Place place = enlarge::PlaceIn(kWidth, kHeight, c.targetWidth, c.targetHeight);
+    EXPECT_EQ(place.factor, c.place.factor);
+    EXPECT_EQ(place.x, c.place.x);
+    EXPECT_EQ(place.y, c.place.y);
+    Target target(c.targetWidth, c.targetHeight);
+    enlarge::Enlarge(screen.data(), kWidth, kHeight, target.pixels);
+    int wrong = 0;
+    for (int y = 0; y < c.targetHeight; ++y) {
+      for (int x = 0; x < c.targetWidth + 3; ++x) {
+        const int screenX = (x - place.x) / place.factor - (x < place.x ? 1 : 0);
+        const int screenY = (y - place.y) / place.factor - (y < place.y ? 1 : 0);
+        const bool covered = x < c.targetWidth && screenX >= 0 && screenX < kWidth && screenY >= 0 && screenY < kHeight;
+        const std::uint32_t expected = covered ? screen[static_cast<std::size_t>(screenY * kWidth + screenX)] : kUntouched;
+        if (target.At(x, y) != expected && ++wrong <= 3) ADD_FAILURE() << "pixel " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST(Enlarge, ClearBorderPaintsAllButTheScreensArea) {
+  Target target(1100, 640);
+  enlarge::ClearBorder(320, 240, target.pixels, kBorder);
+  const enlarge::Place place = enlarge::PlaceIn(320, 240, 1100, 640);
+  for (int y = 0; y < 640; ++y) {
+    for (int x = 0; x < 1100; ++x) {
+      const bool inside = x >= place.x && x < place.x + 640 && y >= place.y && y < place.y + 480;
+      ASSERT_EQ(target.At(x, y), inside ? kUntouched : kBorder) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(target.At(1100, 0), kUntouched);  // the pitch's spare pixels are not the window's
+}
+
+}  // namespace
