@@ -75,12 +75,12 @@ TEST(Enlarge, ClearBorderPaintsAllButTheScreensArea) {
   enlarge::ClearBorder(320, 240, target.pixels, kBorder);
   const enlarge::Place place = enlarge::PlaceIn(320, 240, 1100, 640);
   for (int y = 0; y < 640; ++y) {
-    for (int x = 0; x < 1100; ++x) {
-      const bool inside = x >= place.x && x < place.x + 640 && y >= place.y && y < place.y + 480;
+    for (int x = 0; x < 1100 + 3; ++x) {
+      // The pitch's spare pixels past x 1100 are not the window's.
+      const bool inside = x >= 1100 || (x >= place.x && x < place.x + 640 && y >= place.y && y < place.y + 480);
       ASSERT_EQ(target.At(x, y), inside ? kUntouched : kBorder) << x << "," << y;
     }
   }
-  EXPECT_EQ(target.At(1100, 0), kUntouched);  // the pitch's spare pixels are not the window's
 }
 
 }  // namespace
