@@ -114,13 +114,18 @@ class SdlInput : public testing::Test {
     EXPECT_EQ(PumpMessages(), 0);
   }
 
-  // Takes effect as SDL next pumps, in ReadKeyboard or PumpMessages.
+  // Takes effect as the pads are next read, in ReadKeyboard.
   void SetButton(SDL_GameControllerButton button, bool down) {
     ASSERT_EQ(SDL_JoystickSetVirtualButton(pad_, button, down ? 1 : 0), 0);
   }
   void SetAxis(SDL_GameControllerAxis axis, Sint16 value) {
     ASSERT_EQ(SDL_JoystickSetVirtualAxis(pad_, axis, value), 0);
   }
+
+  // A real pad's reports queue up in the system between two reads, and the
+  // next read takes them all in turn; a virtual pad keeps only its state. So
+  // a press that comes and goes between two reads is read here while it lasts.
+  static void PadReportsQueued() { SDL_JoystickUpdate(); }
 
   SDL_Joystick* pad_ = nullptr;
 };
@@ -244,9 +249,9 @@ TEST_F(SdlInput, AQuickPressOfTheSouthButtonBetweenReadsCountsOnceForEachReader)
   for (const TapCase& c : kTapOrders) {
     SCOPED_TRACE(c.name);
     SetButton(SDL_CONTROLLER_BUTTON_A, true);
-    EXPECT_EQ(PumpMessages(), 0);  // the game's other pump, between two reads
+    PadReportsQueued();
     SetButton(SDL_CONTROLLER_BUTTON_A, false);
-    EXPECT_EQ(PumpMessages(), 0);
+    PadReportsQueued();
     EXPECT_EQ(ReadBoth(c, kZ), std::make_pair(std::string("0x2C"), 1));
     EXPECT_EQ(ReadBoth(c, kZ), std::make_pair(std::string(""), 0));
   }
@@ -256,9 +261,9 @@ TEST_F(SdlInput, AQuickLeanOfTheStickBetweenReadsCountsOnceAndALeanHeldOverReads
   ASSERT_NO_FATAL_FAILURE(PlugIn());
   const TapCase& c = kTapOrders[0];
   SetAxis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
-  EXPECT_EQ(PumpMessages(), 0);
+  PadReportsQueued();
   SetAxis(SDL_CONTROLLER_AXIS_LEFTX, 0);
-  EXPECT_EQ(PumpMessages(), 0);
+  PadReportsQueued();
   EXPECT_EQ(ReadBoth(c, kLeft), std::make_pair(std::string("0xCB"), 1));
   EXPECT_EQ(ReadBoth(c, kLeft), std::make_pair(std::string(""), 0));
 
@@ -267,9 +272,9 @@ TEST_F(SdlInput, AQuickLeanOfTheStickBetweenReadsCountsOnceAndALeanHeldOverReads
   SetAxis(SDL_CONTROLLER_AXIS_LEFTX, -20000);
   EXPECT_EQ(ReadBoth(c, kLeft), std::make_pair(std::string("0xCB"), 1));
   SetAxis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
-  EXPECT_EQ(PumpMessages(), 0);
+  PadReportsQueued();
   SetAxis(SDL_CONTROLLER_AXIS_LEFTX, 0);
-  EXPECT_EQ(PumpMessages(), 0);
+  PadReportsQueued();
   EXPECT_EQ(ReadBoth(c, kLeft), std::make_pair(std::string(""), 0));
 }
 

@@ -29,6 +29,11 @@ void keyboard::Start() {
     g_keyOfScancode[kKeyCodePairs[i].scancode] = kKeyCodePairs[i].keyCode;
   }
   tap_latch::Forget();
+  // The pads are read here, once a frame, not in every pump of SDL's events:
+  // the exit test's pump comes between the frame's stamp and its present, and
+  // reading the pads there too would spread the present's time by as much.
+  // Their presses queue up between reads and reach the watch all the same.
+  SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
   SDL_AddEventWatch(WatchPresses, nullptr);
 }
 
@@ -36,6 +41,7 @@ void keyboard::Stop() { SDL_DelEventWatch(WatchPresses, nullptr); }
 
 void keyboard::Read(char keys[256]) {
   SDL_PumpEvents();
+  SDL_JoystickUpdate();
   const Uint8* state = SDL_GetKeyboardState(nullptr);
   for (int code = 0; code < 256; ++code) keys[code] = 0;
   for (int i = 0; i < kKeyCodePairCount; ++i) keys[kKeyCodePairs[i].keyCode] = state[kKeyCodePairs[i].scancode] ? 1 : 0;

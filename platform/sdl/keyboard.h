@@ -8,7 +8,8 @@ namespace keyboard {
 void Start();
 void Stop();
 
-// Every key's state, 1 held or 0 not, by DirectInput code.
+// Every key's state, 1 held or 0 not, by DirectInput code. SDL's events are
+// pumped and the pads read first.
 void Read(char keys[256]);
 
 // A key (1..255) held now, or pressed since it was last asked for.

@@ -192,8 +192,16 @@ void SetIconOfWindow() {
   SDL_FreeSurface(icon);
 }
 
-// A copy started while this one runs asked for it, then ended.
+// A copy started while this one runs asked for it, then ended. Asked at most
+// every 100 ms: the copy does not wait for the answer, and asking every frame
+// would cost a system call a frame.
+constexpr Uint64 kCopiesAskedEveryMilliseconds = 100;
+Uint64 g_copiesLastAsked = 0;
+
 void AnswerLaterCopies() {
+  const Uint64 now = SDL_GetTicks64();
+  if (g_copiesLastAsked != 0 && now - g_copiesLastAsked < kCopiesAskedEveryMilliseconds) return;
+  g_copiesLastAsked = now;
   if (LaterCopyAsked()) ComeForward(g_window);
 }
 
@@ -294,6 +302,7 @@ int InitLibrary() {
   g_quitRequested = false;
   g_fullscreen = false;
   g_framePresented = false;
+  g_copiesLastAsked = 0;
   return 0;
 }
 
