@@ -192,15 +192,18 @@ void SetIconOfWindow() {
   SDL_FreeSurface(icon);
 }
 
-// A copy started while this one runs asked for it, then ended. Asked at most
-// every 100 ms: the copy does not wait for the answer, and asking every frame
-// would cost a system call a frame.
-constexpr Uint64 kCopiesAskedEveryMilliseconds = 100;
+// A copy started while this one runs asked for it, then ended. The copy does
+// not wait for the answer, so it is asked for only now and then, and where it
+// costs the frame nothing: while the frame waits for its end (every 100 ms)
+// and while the window is inactive. The exit test asks only when no wait has
+// for 250 ms, as frames too slow to wait never sleep.
+constexpr Uint64 kCopiesAskedWhileWaiting = 100;  // milliseconds
+constexpr Uint64 kCopiesAskedByTheExitTest = 250;
 Uint64 g_copiesLastAsked = 0;
 
-void AnswerLaterCopies() {
+void AnswerLaterCopies(Uint64 everyMilliseconds) {
   const Uint64 now = SDL_GetTicks64();
-  if (g_copiesLastAsked != 0 && now - g_copiesLastAsked < kCopiesAskedEveryMilliseconds) return;
+  if (g_copiesLastAsked != 0 && now - g_copiesLastAsked < everyMilliseconds) return;
   g_copiesLastAsked = now;
   if (LaterCopyAsked()) ComeForward(g_window);
 }
@@ -210,7 +213,7 @@ void AnswerLaterCopies() {
 // runs whole on an active window. Events are handled about every 25 ms.
 void WaitUntilActive() {
   while ((!g_focused || g_minimized) && !g_quitRequested && g_window != nullptr) {
-    AnswerLaterCopies();
+    AnswerLaterCopies(0);
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, 25)) HandleEvent(event);
   }
@@ -342,7 +345,7 @@ int PresentFrame() {
 int PumpMessages() {
   // The exit test before the first frame comes after the pictures.
   if (!g_framePresented) TellFailedDataFiles(g_window);
-  AnswerLaterCopies();
+  AnswerLaterCopies(kCopiesAskedByTheExitTest);
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
   WaitUntilActive();
@@ -372,9 +375,14 @@ std::int64_t NowMicroseconds() {
 // exactly the lateness the pacing would see.
 int SleepMicroseconds(std::int64_t microseconds) {
   if (ToolsSpin() || microseconds <= 0) return 0;
+  const std::int64_t asked = NowMicroseconds();
+  AnswerLaterCopies(kCopiesAskedWhileWaiting);
   const std::int64_t began = NowMicroseconds();
-  PreciseSleep(microseconds);
-  wake_margin::Record(microseconds, NowMicroseconds() - began);
+  // The time the answer took comes off the sleep, so the wake-up stays where it was asked for.
+  const std::int64_t left = microseconds - (began - asked);
+  if (left <= 0) return 0;
+  PreciseSleep(left);
+  wake_margin::Record(left, NowMicroseconds() - began);
   return 0;
 }
 
