@@ -11,7 +11,8 @@
 #   bash bench/run_all.sh pacing          frame periods over 1,200 frames, other core idle, then busy
 #   bash bench/run_all.sh cpu             CPU time per second and cadence (stamps, present entry), sleeping wait
 #                                         against busy, game and bare loop (CPU_RUNS rounds, 3 unless set;
-#                                         CPU_WAITS=sleep keeps the sleeping wait alone)
+#                                         CPU_WAITS=sleep keeps the sleeping wait alone), and what lies
+#                                         between each frame's stamp and its present
 #   bash bench/run_all.sh music           the game in play with and without its tune (what the mixer thread costs)
 #   bash bench/run_all.sh renderers       the bare loop on each SDL2 renderer (where present time goes)
 #   bash bench/run_all.sh web             the browser build (WEB_BUILD, build-web unless set): bytes, first
@@ -215,6 +216,7 @@ figure_cpu() {
   wait_quiet cpu
   python3 "$ROOT/bench/cpu_cadence.py" "$BIN" "$ROOT/assets" "$OUT" "${CPU_RUNS:-3}" "${CPU_WAITS:-busy,sleep}" |
     tee "$OUT/cpu-summary.txt"
+  python3 "$ROOT/bench/summarise.py" between "$OUT"/cpu-*.csv | tee -a "$OUT/cpu-summary.txt"
   log "cpu: load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
 }
 

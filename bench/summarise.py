@@ -5,6 +5,9 @@
   summarise.py startup RESULTS.csv      start-up and peak memory per program, and game/bare pair by pair
   summarise.py phases NAME=FILE...      the --phases lines of repeated start-ups, per program and step
   summarise.py gbench RESULTS.json...   frame benchmark aggregates
+  summarise.py between RUN.csv...       what lies between a frame's stamp and its present: the exit
+                                        test (stamp to the next loop start) and the frame's own work
+                                        (loop start to present entry), median and median change
 
 A run's first 60 frames (the title frame, the first play frames, the music
 starting) are left out of the frame figures.
@@ -166,8 +169,22 @@ def gbench(paths):
         print(f"{name:32} {agg['median']:.0f} [{agg['min']:.0f}, {agg['max']:.0f}]")
 
 
+def between(paths):
+    def steadiness(values):
+        return statistics.median(abs(b - a) for a, b in zip(values, values[1:]))
+
+    print(f"{'run':34} {'exit test us':>13} {'its change':>11} {'work us':>9} {'its change':>11}")
+    for path in paths:
+        rows = read_run(path)[1]  # loop start ns, present entered ns, present left ns, stamp us, ...
+        exit_test = [r[0] / 1000 - r[3] for r in rows]
+        work = [(r[1] - r[0]) / 1000 for r in rows]
+        print(f"{pathlib.Path(path).name:34} {statistics.median(exit_test):13.1f} {steadiness(exit_test):11.1f} "
+              f"{statistics.median(work):9.1f} {steadiness(work):11.1f}")
+
+
 if __name__ == "__main__":
     if len(sys.argv) < 3:
         sys.exit(__doc__)
-    {"frames": frames, "startup": lambda a: startup(a[0]), "phases": phases, "gbench": gbench}[
+    {"frames": frames, "startup": lambda a: startup(a[0]), "phases": phases, "gbench": gbench,
+     "between": between}[
         sys.argv[1]](sys.argv[2:])
