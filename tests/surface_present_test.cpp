@@ -1,0 +1,89 @@
+// The screen written straight into a window's framebuffer, in a window of
+// SDL's dummy driver (whose framebuffer is plain memory SDL lets us read):
+// sharp at the whole factor, centred on black after the window's size changes,
+// and blended for the bilinear filter.
+#include "platform/sdl/surface_present.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr std::uint32_t kLeftColour = 0xFF2040C0u;
+constexpr std::uint32_t kRightColour = 0xFFF0E010u;
+
+// Left half one colour, right half another: one sharp edge down the middle.
+std::vector<std::uint32_t> TwoHalves() {
+  std::vector<std::uint32_t> pixels(kWidth * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) pixels[y * kWidth + x] = x < kWidth / 2 ? kLeftColour : kRightColour;
+  return pixels;
+}
+
+std::uint32_t At(SDL_Surface* surface, int x, int y) {
+  const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;
+  return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFFu;  // the framebuffer keeps no alpha
+}
+
+class SurfacePresent : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    window_ = SDL_CreateWindow("surface present test", 0, 0, 640, 480, 0);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+    ASSERT_TRUE(surface_present::Fits(window_)) << SDL_GetPixelFormatName(SDL_GetWindowPixelFormat(window_));
+  }
+  void TearDown() override {
+    surface_present::Forget();
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    SDL_Quit();
+  }
+  SDL_Window* window_ = nullptr;
+};
+
+TEST_F(SurfacePresent, SharpAtTwiceThenCentredOnBlackWhenTheWindowGrows) {
+  const std::vector<std::uint32_t> screen = TwoHalves();
+  ASSERT_TRUE(surface_present::Show(window_, screen.data(), kWidth, kHeight, false)) << SDL_GetError();
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  EXPECT_EQ(At(surface, 0, 0), kLeftColour & 0xFFFFFFu);
+  EXPECT_EQ(At(surface, 319, 479), kLeftColour & 0xFFFFFFu);  // the edge stays sharp
+  EXPECT_EQ(At(surface, 320, 0), kRightColour & 0xFFFFFFu);
+  EXPECT_EQ(At(surface, 639, 479), kRightColour & 0xFFFFFFu);
+
+  // A new size brings a new framebuffer; whatever it holds, the border turns black.
+  SDL_SetWindowSize(window_, 700, 500);
+  surface = SDL_GetWindowSurface(window_);
+  ASSERT_NE(surface, nullptr) << SDL_GetError();
+  ASSERT_EQ(surface->w, 700);
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 0, 255));
+  ASSERT_TRUE(surface_present::Show(window_, screen.data(), kWidth, kHeight, false)) << SDL_GetError();
+  surface = SDL_GetWindowSurface(window_);
+  // 2x is still the largest whole factor: 640x480 at (30, 10).
+  EXPECT_EQ(At(surface, 29, 10), 0u);
+  EXPECT_EQ(At(surface, 30, 10), kLeftColour & 0xFFFFFFu);
+  EXPECT_EQ(At(surface, 669, 489), kRightColour & 0xFFFFFFu);
+  EXPECT_EQ(At(surface, 670, 489), 0u);
+  EXPECT_EQ(At(surface, 350, 9), 0u);
+  EXPECT_EQ(At(surface, 350, 490), 0u);
+}
+
+TEST_F(SurfacePresent, TheBilinearFilterBlendsTheEdgeAndKeepsTheFlatParts) {
+  const std::vector<std::uint32_t> screen = TwoHalves();
+  ASSERT_TRUE(surface_present::Show(window_, screen.data(), kWidth, kHeight, true)) << SDL_GetError();
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  EXPECT_EQ(At(surface, 100, 240), kLeftColour & 0xFFFFFFu);
+  EXPECT_EQ(At(surface, 540, 240), kRightColour & 0xFFFFFFu);
+  // Beside the edge a blend of the two, which the sharp enlargement never shows.
+  const std::uint32_t beside = At(surface, 320, 240);
+  EXPECT_NE(beside, kLeftColour & 0xFFFFFFu);
+  EXPECT_NE(beside, kRightColour & 0xFFFFFFu);
+}
+
+}  // namespace
