@@ -1,8 +1,8 @@
-// Which of SDL's renderers shows the screen. Where OpenGL is a software
+// Whether the screen is shown without OpenGL. Where OpenGL is a software
 // rasteriser (Mesa's llvmpipe, softpipe or swrast: virtual machines, remote
 // desktops, machines without a GPU driver), SDL's OpenGL renderer costs several
-// times the memory, start-up and present of SDL's software renderer drawing
-// straight into the window's own framebuffer, for the same pixels. Asking
+// times the memory, start-up and present of writing the screen straight into
+// the window's own framebuffer (surface_present.h), for the same pixels. Asking
 // OpenGL what it is would start Mesa, the very cost to avoid, so the choice is
 // made from what the machine shows without it.
 #pragma once
