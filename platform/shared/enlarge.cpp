@@ -3,6 +3,23 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// The target's columns [left, right) and rows [top, bottom) the screen covers, cut to the target.
+struct Covered {
+  int left;
+  int right;
+  int top;
+  int bottom;
+};
+
+Covered CoveredBy(const enlarge::Place& place, int screenWidth, int screenHeight, const enlarge::Pixels& target) {
+  return Covered{std::max(0, place.x), std::min(target.width, place.x + screenWidth * place.factor),
+                 std::max(0, place.y), std::min(target.height, place.y + screenHeight * place.factor)};
+}
+
+}  // namespace
+
 namespace enlarge {
 
 Place PlaceIn(int screenWidth, int screenHeight, int targetWidth, int targetHeight) {
@@ -13,11 +30,7 @@ Place PlaceIn(int screenWidth, int screenHeight, int targetWidth, int targetHeig
 void Enlarge(const std::uint32_t* screen, int screenWidth, int screenHeight, const Pixels& target) {
   const Place place = PlaceIn(screenWidth, screenHeight, target.width, target.height);
   const int factor = place.factor;
-  // The target's columns and rows the screen covers, cut to the target.
-  const int left = std::max(0, place.x);
-  const int right = std::min(target.width, place.x + screenWidth * factor);
-  const int top = std::max(0, place.y);
-  const int bottom = std::min(target.height, place.y + screenHeight * factor);
+  const auto [left, right, top, bottom] = CoveredBy(place, screenWidth, screenHeight, target);
   if (left >= right || top >= bottom) return;
   const std::size_t rowBytes = static_cast<std::size_t>(right - left) * sizeof(std::uint32_t);
   for (int y = top; y < bottom;) {
@@ -44,10 +57,7 @@ void Enlarge(const std::uint32_t* screen, int screenWidth, int screenHeight, con
 
 void ClearBorder(int screenWidth, int screenHeight, const Pixels& target, std::uint32_t colour) {
   const Place place = PlaceIn(screenWidth, screenHeight, target.width, target.height);
-  const int left = std::max(0, place.x);
-  const int right = std::min(target.width, place.x + screenWidth * place.factor);
-  const int top = std::max(0, place.y);
-  const int bottom = std::min(target.height, place.y + screenHeight * place.factor);
+  const auto [left, right, top, bottom] = CoveredBy(place, screenWidth, screenHeight, target);
   for (int y = 0; y < target.height; ++y) {
     std::uint32_t* row = target.rows + static_cast<std::ptrdiff_t>(y) * target.pitch;
     if (y < top || y >= bottom) {
