@@ -28,10 +28,11 @@ int main(int argc, char** argv) {
   std::sort(runs, runs + 9);
   std::uint64_t hash = 1469598103934665603u;
   for (int i = 0; i < screen::Width() * screen::Height(); ++i) hash = (hash ^ screen::Pixels()[i]) * 1099511628211u;
-  std::printf("%.0f ns a frame (median of 9 runs of %d frames; fastest %.0f, slowest %.0f), %d walkers, %s, "
-              "last frame %016llx\n",
-              runs[4], frames, runs[0], runs[8], state.walkerCount, PlayFrameUsesRealAssets() ? "assets" : "fixtures",
-              static_cast<unsigned long long>(hash));
+  std::printf(
+      "%.0f ns a frame (median of 9 runs of %d frames; fastest %.0f, slowest %.0f), %d walkers, %s, "
+      "last frame %016llx\n",
+      runs[4], frames, runs[0], runs[8], state.walkerCount, PlayFrameUsesRealAssets() ? "assets" : "fixtures",
+      static_cast<unsigned long long>(hash));
   ClosePlayFrame();
   return 0;
 }

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (music::LoadTuneBytes(std::vector<std::uint8_t>(data, data + size), "fuzz input") != 1) return 0;
-  openmpt_module* tune = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent, nullptr,
-                                                            openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
+  openmpt_module* tune = openmpt_module_create_from_memory2(
+      data, size, openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
   if (tune == nullptr) std::abort();  // the layer took it, so libopenmpt must
   openmpt_module_set_repeat_count(tune, -1);
   static float second[44100];

@@ -34,8 +34,9 @@ struct GameState {
   int playerImage = -1;
   int walkerImage = -1;
 
-  std::int64_t frameStamp = 0;  // clock reading taken after the previous frame's wait (hosted: its display frame's start)
-  char keys[256] = {};          // this frame's keys, by DirectInput key code
+  std::int64_t frameStamp =
+      0;                // clock reading taken after the previous frame's wait (hosted: its display frame's start)
+  char keys[256] = {};  // this frame's keys, by DirectInput key code
 };
 
 // DirectInput key codes the game reads.
@@ -79,5 +80,5 @@ bool RunFrame(GameState& state);  // one frame: clear, keys, scene, present, cou
 // with that time, and the exit test; a display frame that begins more than the
 // tolerance before the due time runs nothing. False once the game is to end.
 bool RunFrameWhenDue(GameState& state, std::int64_t displayFrameMicroseconds, std::int64_t earlyToleranceMicroseconds);
-void EndGame();                   // closes the library
-int GameMain();                   // the whole run; returns the exit code (0, or -1 when the library cannot start)
+void EndGame();  // closes the library
+int GameMain();  // the whole run; returns the exit code (0, or -1 when the library cannot start)

@@ -268,8 +268,9 @@ double RmsDbfs(const std::vector<std::int16_t>& pcm, size_t from, size_t to) {
 
 TEST(TuneTest, IsAnXmModuleToLibopenmpt) {
   std::vector<char> bytes = ReadFile(kAssets + "/bgm.ptcop");
-  openmpt_module* tune = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
-                                                            openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
+  openmpt_module* tune =
+      openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
+                                         openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(tune, nullptr);
   const char* type = openmpt_module_get_metadata(tune, "type");
   EXPECT_STREQ(type, "xm");

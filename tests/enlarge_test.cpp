@@ -62,7 +62,8 @@ TEST(Enlarge, EveryTargetPixelShowsTheScreenPixelItsPlaceNames) {
         const int screenX = (x - place.x) / place.factor - (x < place.x ? 1 : 0);
         const int screenY = (y - place.y) / place.factor - (y < place.y ? 1 : 0);
         const bool covered = x < c.targetWidth && screenX >= 0 && screenX < kWidth && screenY >= 0 && screenY < kHeight;
-        const std::uint32_t expected = covered ? screen[static_cast<std::size_t>(screenY * kWidth + screenX)] : kUntouched;
+        const std::uint32_t expected =
+            covered ? screen[static_cast<std::size_t>(screenY * kWidth + screenX)] : kUntouched;
         if (target.At(x, y) != expected && ++wrong <= 3) ADD_FAILURE() << "pixel " << x << "," << y;
       }
     }

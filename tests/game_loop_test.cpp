@@ -246,7 +246,8 @@ TEST(HostedPacing, ADisplayFrameTakesTheGameFrameOnlyWithinTheToleranceOfItsDueT
     state.frameStamp = c.stamp;
     std::size_t next = 0;
     const std::vector<std::int64_t>& readings = c.readings;
-    fake::SetClock([&]() { return next < readings.size() ? readings[next++] : 1000000 + static_cast<std::int64_t>(next++); });
+    fake::SetClock(
+        [&]() { return next < readings.size() ? readings[next++] : 1000000 + static_cast<std::int64_t>(next++); });
     int presents = 0;
     std::size_t readsAtPresent = 0;
     fake::SetPresentHook([&](int) {

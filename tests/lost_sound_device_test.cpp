@@ -5,9 +5,9 @@
 // recorders go when the test ends; the machine's own sound server, if any, is
 // never reached (clients may not start one).
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -71,8 +71,9 @@ std::vector<std::int16_t> ReadSound(const std::string& path) {
 std::vector<std::int16_t> Reference(double seconds, float volume) {
   std::ifstream in(kTune, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  openmpt_module* tune = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
-                                                            openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
+  openmpt_module* tune =
+      openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
+                                         openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
   std::vector<float> pcm(static_cast<std::size_t>(seconds * kRate));
   if (tune != nullptr) pcm.resize(openmpt_module_read_float_mono(tune, kRate, pcm.size(), pcm.data()));
   openmpt_module_destroy(tune);
@@ -101,10 +102,11 @@ class LostSoundDevice : public testing::Test {
     setenv("PULSE_CLIENTCONFIG", (dir_ + "/client.conf").c_str(), 1);
     setenv("PULSE_SERVER", ("unix:" + dir_ + "/native").c_str(), 1);
     setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
-    server_ = Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                     "--disable-shm=yes", "-L", "module-native-protocol-unix socket=" + dir_ + "/native auth-anonymous=1",
-                     "-L", "module-null-sink sink_name=headset"},
-                    dir_ + "/server.log");
+    server_ =
+        Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
+               "-L", "module-native-protocol-unix socket=" + dir_ + "/native auth-anonymous=1", "-L",
+               "module-null-sink sink_name=headset"},
+              dir_ + "/server.log");
     ASSERT_GT(server_, 0) << "pulseaudio cannot start";
     for (int tries = 0; tries < 100 && !Pactl("info"); ++tries) SDL_Delay(100);
     ASSERT_TRUE(Pactl("info")) << "the private sound server does not answer";
@@ -124,8 +126,8 @@ class LostSoundDevice : public testing::Test {
 
   // Records what the sink plays, mono at the game's rate, until StopRecording.
   void Record(const std::string& sink, const std::string& name) {
-    recorder_ = Spawn({"parec", "-d", sink + ".monitor", "--raw", "--format=s16le", "--rate=44100",
-                       "--channels=1", "--latency-msec=20"},
+    recorder_ = Spawn({"parec", "-d", sink + ".monitor", "--raw", "--format=s16le", "--rate=44100", "--channels=1",
+                       "--latency-msec=20"},
                       dir_ + "/" + name);
     ASSERT_GT(recorder_, 0);
   }

@@ -80,8 +80,10 @@ std::vector<std::int16_t> SoundFrom(std::size_t fromByte, std::size_t frames) {
   for (int waited = 0; SoundBytes() < fromByte + frames * 2 && waited < 600000; waited += 10) SDL_Delay(10);
   std::vector<std::uint8_t> bytes = ReadBytes(kSoundFile, fromByte + frames * 2);
   std::vector<std::int16_t> sound(frames);
-  if (bytes.size() == fromByte + frames * 2) SDL_memcpy(sound.data(), bytes.data() + fromByte, frames * 2);
-  else ADD_FAILURE() << "the device stalled";
+  if (bytes.size() == fromByte + frames * 2)
+    SDL_memcpy(sound.data(), bytes.data() + fromByte, frames * 2);
+  else
+    ADD_FAILURE() << "the device stalled";
   return sound;
 }
 

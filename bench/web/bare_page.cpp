@@ -38,8 +38,7 @@ int main() {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
   SDL_Window* window = SDL_CreateWindow("bare page", 0, 0, kWidth, kHeight, 0);
   g_renderer = SDL_CreateRenderer(window, -1, 0);
-  g_texture =
-      SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+  g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
   if (g_texture == nullptr) return 1;
   emscripten_request_animation_frame_loop(OnDisplayFrame, nullptr);
   return 0;

@@ -4,8 +4,8 @@
 #include "platform/shared/screen.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -42,8 +42,8 @@ std::uint32_t Blend(std::uint32_t src, std::uint32_t dst) {
 constexpr std::ptrdiff_t kBlock = 8;
 
 template <typename Put>
-void CopyRow(std::uint32_t* __restrict target, const std::uint32_t* __restrict from, bool backwards, std::ptrdiff_t count,
-             Put put) {
+void CopyRow(std::uint32_t* __restrict target, const std::uint32_t* __restrict from, bool backwards,
+             std::ptrdiff_t count, Put put) {
   std::ptrdiff_t i = 0;
   if (!backwards) {
     for (; i + kBlock <= count; i += kBlock)

@@ -7,8 +7,8 @@ namespace {
 
 struct Learned {
   std::int32_t lateness[wake_margin::kRemembered] = {};
-  int next = 0;   // where the next sleep's lateness goes, round the ring
-  int seen = 0;   // up to kRemembered
+  int next = 0;  // where the next sleep's lateness goes, round the ring
+  int seen = 0;  // up to kRemembered
   std::int64_t margin = wake_margin::kFirstGuess;
 };
 

@@ -72,8 +72,8 @@ TEST(InstalledPackage, TheMenuEntryItsIconsAndItsAppStreamFileAreNamedByTheOneId
   const std::string desktop = ReadFile("/usr/share/applications/" + kAppId + ".desktop");
   EXPECT_NE(desktop.find("\nIcon=" + kAppId + "\n"), std::string::npos) << desktop;
   for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-    const std::string icon = "/usr/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
-                             "/apps/" + kAppId + ".png";
+    const std::string icon =
+        "/usr/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/" + kAppId + ".png";
     EXPECT_EQ(access(icon.c_str(), R_OK), 0) << icon;
   }
   const std::string metainfo = ReadFile("/usr/share/metainfo/" + kAppId + ".metainfo.xml");

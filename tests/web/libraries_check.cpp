@@ -3,9 +3,9 @@
 // exception that is caught), a picture through libpng and zlib, and SDL's
 // clock. Run in assets/ by the web build's CTest.
 #include <SDL.h>
-#include <libopenmpt/libopenmpt.hpp>
 #include <png.h>
 #include <zlib.h>
+#include <libopenmpt/libopenmpt.hpp>
 
 #include <cstdio>
 #include <fstream>

@@ -410,8 +410,8 @@ TEST_F(WineGame, TheZipUnpackedInAFreshFolderStartsThereAndQuitsOnEsc) {
   for (const auto& entry : std::filesystem::directory_iterator(unpacked)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"COPYRIGHT.txt", "FONT-LICENSE.txt", "LIBOPENMPT-LICENSE.txt",
-                                             "README-windows.txt", "back.png", "bgm.ptcop", "chara.png",
-                                             "chara2.png", "vardomine.exe"}));
+                                             "README-windows.txt", "back.png", "bgm.ptcop", "chara.png", "chara2.png",
+                                             "vardomine.exe"}));
 
   x11h::Process game;
   Window window = None;
