@@ -23,6 +23,7 @@ play_packages=(
 # The tests, and the tools they check: the asset makers and the replay runner.
 test_packages=(
   libgtest-dev
+  clang-format                   # the format check (scripts/check-format.sh)
   libbenchmark-dev               # the benchmark's smoke test
   nlohmann-json3-dev             # the replay runner's JSON
   python3 pcf2bdf xfonts-shinonome  # the font converter, run to check the committed glyph tables

@@ -11,6 +11,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
 "$root/scripts/install-deps.sh" test
+# A file that drifts from .clang-format fails here, named, before anything is built.
+bash "$root/scripts/check-format.sh"
 # sound-server: the lost-device test, until SDL's PulseAudio driver stops crashing in it (tests/CMakeLists.txt).
 long_runs='soak|fuzz-long|sound-server|release'
 # A build that finds no tests has failed, not passed.
