@@ -1,7 +1,10 @@
-# Sourced by scripts/windows-deps.sh and scripts/fuzz-deps.sh: Debian 12's own
-# source packages at the versions pinned in scripts/windows-deps.pins, fetched,
-# checked and unpacked, and each library's build run with its output in a log.
-# The sourcing script sets $root, $cache and $prefix, and defines say.
+# Sourced by scripts/windows-deps.sh, scripts/web-deps.sh and scripts/fuzz-deps.sh:
+# Debian 12's own source packages at the versions pinned in
+# scripts/windows-deps.pins, fetched, checked and unpacked, each library's build
+# run with its output in a log, and the CMake step the CMake-built ones share.
+# The sourcing script sets $root, $cache and $prefix, and defines say; before
+# calling cmake_library it sets $jobs and cmake_common, the options every
+# library of its set is configured with (toolchain, build type, prefix).
 
 pins="$root/scripts/windows-deps.pins"
 sudo_if_needed=()
@@ -132,6 +135,17 @@ unpack() {
   dpkg-source -x "$cache/sources/${package}_${version#*:}.dsc" "$work/$package" >"$work/$package.unpack.log" 2>&1 ||
     { cat "$work/$package.unpack.log" >&2; exit 1; }
   echo "$work/$package"
+}
+
+# Unpacks a pinned package that builds with CMake, and configures it (with
+# cmake_common and the options given), builds it and installs it into $prefix.
+cmake_library() {
+  local package="$1" source
+  shift
+  source="$(unpack "$package")"
+  cmake -S "$source" -B "$work/$package-build" "${cmake_common[@]}" "$@"
+  cmake --build "$work/$package-build" -j"$jobs"
+  cmake --install "$work/$package-build"
 }
 
 # Runs one library's build steps with their output in a log, shown on failure.

@@ -35,6 +35,8 @@ rm -rf "$prefix"
 mkdir -p "$prefix"
 jobs="$(nproc)"
 export CC=clang CXX=clang++ CFLAGS="$flags" CXXFLAGS="$flags" LDFLAGS="-fsanitize=address,undefined"
+# Build type None: the flags above alone, none of CMake's own on top.
+cmake_common=(-DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX="$prefix")
 
 build_zlib() {
   cd "$(unpack zlib)"
@@ -44,13 +46,8 @@ build_zlib() {
 }
 
 build_libpng() {
-  local source
-  source="$(unpack libpng1.6)"
-  cmake -S "$source" -B "$work/libpng-build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \
+  cmake_library libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \
     -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
-  cmake --build "$work/libpng-build" -j"$jobs"
-  cmake --install "$work/libpng-build"
 }
 
 # The library alone, as in the Windows build.

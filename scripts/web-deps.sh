@@ -61,15 +61,6 @@ build_zlib() {
   emmake make install
 }
 
-cmake_library() {
-  local package="$1" source
-  shift
-  source="$(unpack "$package")"
-  cmake -S "$source" -B "$work/$package-build" "${cmake_common[@]}" "$@"
-  cmake --build "$work/$package-build" -j"$jobs"
-  cmake --install "$work/$package-build"
-}
-
 # No SSE: the x86 that emscripten names itself is not one.
 build_libpng() {
   cmake_library libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \

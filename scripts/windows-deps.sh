@@ -54,23 +54,12 @@ build_zlib() {
   make install
 }
 
-# Unpacks a pinned package that builds with CMake, and configures (with the
-# options given), builds and installs it for Windows.
-cmake_package() {
-  local package="$1" source
-  shift
-  source="$(unpack "$package")"
-  cmake -S "$source" -B "$work/$package-build" "${cmake_common[@]}" "$@"
-  cmake --build "$work/$package-build" -j"$jobs"
-  cmake --install "$work/$package-build"
-}
-
 build_libpng() {
-  cmake_package libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF
+  cmake_library libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF
 }
 
 build_sdl2() {
-  cmake_package libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF
+  cmake_library libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF
   # The game's own main() is the program's entry (mingw-w64 starts a -mwindows
   # program at main too); SDL's main wrapper would rename it to SDL_main.
   sed -i -e 's/ -Dmain=SDL_main//' -e 's/ -lSDL2main//g' "$prefix/lib/pkgconfig/sdl2.pc"
