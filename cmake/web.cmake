@@ -61,7 +61,7 @@ target_link_libraries(vardomine_music PUBLIC vardomine_web_libraries)
 add_executable(vardomine
   platform/web/web_main.cpp
   platform/web/web_backend.cpp
-  platform/web/display_beat.cpp
+  platform/web/hosted_pacing.cpp
   platform/sdl/keyboard.cpp
   platform/sdl/keymap.cpp
   platform/sdl/pads.cpp)

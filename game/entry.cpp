@@ -72,22 +72,8 @@ bool RunFrame(GameState& state) {
   return KeepRunning();
 }
 
-// The host's beat decides when a frame may run, and the frame's stamp is the
-// time its display frame began (the host's own stamp, on the same clock), so
-// a display frame's call that runs a little late takes nothing from the next.
-// A display frame that begins a little early still takes the game frame and
-// waits out the rest; one earlier than the tolerance leaves it to a later
-// display frame. So a frame never starts before a full period after the
-// previous one, and lost time (display frames the host never called) is
-// never made up.
-bool RunFrameWhenDue(GameState& state, std::int64_t displayFrameMicroseconds, std::int64_t earlyToleranceMicroseconds) {
-  const std::int64_t due = state.frameStamp + kFramePeriodMicroseconds;
-  if (due - displayFrameMicroseconds > earlyToleranceMicroseconds) return true;
-  if (displayFrameMicroseconds < due) {
-    while (NowMicroseconds() < due) {
-    }
-  }
-  state.frameStamp = displayFrameMicroseconds < due ? due : displayFrameMicroseconds;
+// The host's beat paces the frame (platform/web/hosted_pacing.h): nothing waits.
+bool RunHostedFrame(GameState& state) {
   DrawAndShowFrame(state);
   return KeepRunning();
 }

@@ -34,9 +34,8 @@ struct GameState {
   int playerImage = -1;
   int walkerImage = -1;
 
-  std::int64_t frameStamp =
-      0;                // clock reading taken after the previous frame's wait (hosted: its display frame's start)
-  char keys[256] = {};  // this frame's keys, by DirectInput key code
+  std::int64_t frameStamp = 0;  // clock reading taken after the previous frame's wait
+  char keys[256] = {};          // this frame's keys, by DirectInput key code
 };
 
 // DirectInput key codes the game reads.
@@ -75,10 +74,9 @@ void StepWalkers(GameState& state);
 int StartGame(GameState& state);
 bool KeepRunning();               // the exit test: Esc is not held and no quit came (asks both, Esc first)
 bool RunFrame(GameState& state);  // one frame: clear, keys, scene, present, count, pace; then the exit test
-// For a back end whose host calls it on every display frame (a browser), with
-// the time that display frame began: runs one frame once it is due, stamped
-// with that time, and the exit test; a display frame that begins more than the
-// tolerance before the due time runs nothing. False once the game is to end.
-bool RunFrameWhenDue(GameState& state, std::int64_t displayFrameMicroseconds, std::int64_t earlyToleranceMicroseconds);
+// For a back end whose host calls it on every display frame (a browser) and
+// decides itself which display frame takes a game frame: one frame with no
+// wait, then the exit test. False once the game is to end.
+bool RunHostedFrame(GameState& state);
 void EndGame();  // closes the library
 int GameMain();  // the whole run; returns the exit code (0, or -1 when the library cannot start)

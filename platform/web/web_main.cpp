@@ -1,13 +1,13 @@
 // The browser build's main: starts the game, then hands it to the page's
-// display beat. Each display frame runs the game frame once it is due, or
-// only handles the page's events while the game stands still; main itself
-// returns at once and the page keeps the program alive.
+// display beat. A display frame runs a game frame when the pacing says it
+// is due, or only handles the page's events while the game stands still;
+// main itself returns at once and the page keeps the program alive.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include "game/game_state.h"
 #include "platform/platform.h"
-#include "platform/web/display_beat.h"
+#include "platform/web/hosted_pacing.h"
 #include "platform/web/web_backend.h"
 
 namespace {
@@ -19,7 +19,7 @@ EM_JS(void, TellPage, (const char* what), {
 
 // Lives as long as the page: main returns before the first frame.
 GameState g_state;
-display_beat::Beat g_beat;
+hosted_pacing::Pacer g_pacer;
 
 void End() {
   EndGame();
@@ -27,13 +27,13 @@ void End() {
 }
 
 EM_BOOL OnDisplayFrame(double milliseconds, void*) {
-  display_beat::Note(g_beat, milliseconds);
-  bool running;
-  if (web::PageActive()) {
-    const auto began = static_cast<std::int64_t>(milliseconds * 1000.0);
-    running = RunFrameWhenDue(g_state, began, display_beat::EarlyTolerance(display_beat::Period(g_beat)));
-  } else {
+  const auto began = static_cast<std::int64_t>(milliseconds * 1000.0 + 0.5);
+  hosted_pacing::NoteDisplayFrame(g_pacer, began);
+  bool running = true;
+  if (!web::PageActive()) {
     running = PumpMessages() == 0;
+  } else if (hosted_pacing::TakeFrame(g_pacer, kFramePeriodMicroseconds)) {
+    running = RunHostedFrame(g_state);
   }
   if (!running) End();
   return running ? EM_TRUE : EM_FALSE;
