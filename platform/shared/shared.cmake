@@ -13,6 +13,7 @@ get_filename_component(VARDOMINE_ROOT_OF_SHARED "${CMAKE_CURRENT_LIST_DIR}/../..
 add_library(vardomine_shared STATIC
   ${CMAKE_CURRENT_LIST_DIR}/screen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/enlarge.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_fit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/images.cpp
