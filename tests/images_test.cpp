@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -145,6 +148,69 @@ std::vector<std::uint8_t> Bmp() {
   std::vector<std::uint8_t> bytes = {'B', 'M'};
   bytes.resize(64);
   return bytes;
+}
+
+// The small PNG with a chunk put in at byte `at` whose length claims far more
+// than the file holds, followed by a few bytes of data and the rest.
+constexpr std::uint32_t kClaimed = 1711331497;  // what a fuzzed sCAL chunk once claimed
+constexpr std::size_t kAfterIhdr = 33;
+std::vector<std::uint8_t> WithChunkClaimingTooMuch(const char* name, std::size_t at) {
+  std::vector<std::uint8_t> bytes = SmallPng();
+  std::vector<std::uint8_t> chunk = {kClaimed >> 24, (kClaimed >> 16) & 0xFF, (kClaimed >> 8) & 0xFF, kClaimed & 0xFF};
+  chunk.insert(chunk.end(), name, name + 4);
+  chunk.insert(chunk.end(), {'1', ' ', 'm', 0, '1', 0, 0, 0});
+  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), chunk.begin(), chunk.end());
+  return bytes;
+}
+Refusal ClaimingTooMuch(const char* test, const char* name, std::size_t at) {
+  static std::vector<std::string> reasons;  // kept for the whole run: Refusal holds a pointer
+  std::vector<std::uint8_t> bytes = WithChunkClaimingTooMuch(name, at);
+  reasons.push_back("truncated (its " + std::string(name) + " chunk at byte " + std::to_string(at) + " claims " +
+                    std::to_string(kClaimed) + " bytes; " + std::to_string(bytes.size() - at - 12) + " are left)");
+  return Refusal{test, std::move(bytes), reasons.back().c_str()};
+}
+// Where IEND begins in the small PNG: a chunk put in there comes after the pixels.
+std::size_t BeforeIend() { return SmallPng().size() - 12; }
+
+INSTANTIATE_TEST_SUITE_P(
+    ChunksClaimingMoreThanTheFile, PictureRefusal,
+    testing::Values(ClaimingTooMuch("Scal", "sCAL", kAfterIhdr), ClaimingTooMuch("Iccp", "iCCP", kAfterIhdr),
+                    ClaimingTooMuch("Text", "tEXt", kAfterIhdr), ClaimingTooMuch("Ztxt", "zTXt", kAfterIhdr),
+                    ClaimingTooMuch("Itxt", "iTXt", kAfterIhdr), ClaimingTooMuch("Exif", "eXIf", kAfterIhdr),
+                    ClaimingTooMuch("Splt", "sPLT", kAfterIhdr), ClaimingTooMuch("Unknown", "vpAg", kAfterIhdr),
+                    ClaimingTooMuch("Idat", "IDAT", kAfterIhdr),
+                    ClaimingTooMuch("TextAfterThePixels", "tEXt", BeforeIend())),
+    [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+// Every picture that once crashed, hung or exhausted the loader (the fuzz
+// targets run them too, under their memory limit) is refused with one line.
+TEST_F(PictureLoader, EveryPictureRegressionIsRefused) {
+  int seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(VARDOMINE_PICTURE_REGRESSIONS)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const Load load = LoadBytes(bytes);
+    EXPECT_EQ(load.handle, -1);
+    EXPECT_EQ(load.said.find('\n'), load.said.size() - 1) << "one line: " << load.said;
+    ++seen;
+  }
+  EXPECT_GT(seen, 0) << "no regressions in " << VARDOMINE_PICTURE_REGRESSIONS;
+  data_file::TakeFailures(nullptr);
+}
+
+// The fuzzed picture whose sCAL chunk claims 1.7 GB is refused before libpng
+// reads a chunk of it, with the reason a player can act on.
+TEST_F(PictureLoader, TheFuzzedSCalClaimingGigabytesIsRefusedBeforeLibpngReadsIt) {
+  std::ifstream in(std::string(VARDOMINE_PICTURE_REGRESSIONS) + "/png_chunk_claims_1.7GB", std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_EQ(bytes.size(), 581u);
+  const Load load = LoadBytes(bytes);
+  EXPECT_EQ(load.handle, -1);
+  EXPECT_EQ(load.said,
+            "VARDOMINE: cannot load picture test.png: truncated (its sCAL chunk at byte 94 claims 1711331497 bytes; "
+            "475 are left)\n");
+  data_file::TakeFailures(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, PictureRefusal,

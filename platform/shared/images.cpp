@@ -1,9 +1,10 @@
 // Pictures: PNG only, decoded by libpng's simplified reader straight into
 // 0xAARRGGBB pixels and added to the screen's picture table. libpng keeps its
-// own limits and its own error text per picture, so nothing here reaches
-// outside the one decode.
+// own error text per picture, so nothing here reaches outside the one decode;
+// the sizes it would allocate for are checked against the file first.
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -35,12 +36,48 @@ std::string DecodeFailure(const png_image& png) {
   return "not a readable PNG (libpng: " + said + ")";
 }
 
+std::uint32_t Be32(const std::uint8_t* b) {
+  return static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
+         static_cast<std::uint32_t>(b[2]) << 8 | static_cast<std::uint32_t>(b[3]);
+}
+
+// libpng reads many chunks whole, allocating what a chunk's length claims
+// before it finds the file too short for it: a few hundred bytes could make
+// it ask for gigabytes. So every chunk up to IEND must fit within the file
+// before libpng sees it. Empty when they all do.
+std::string ChunkPastTheEnd(const std::uint8_t* bytes, std::size_t size) {
+  constexpr std::size_t kFraming = 12;  // length, name and CRC
+  std::size_t at = 8;
+  while (size - at >= kFraming) {
+    const std::uint32_t length = Be32(bytes + at);
+    const std::uint8_t* name = bytes + at + 4;
+    const std::size_t left = size - at - kFraming;
+    if (length > left) {
+      const bool letters =
+          std::all_of(name, name + 4, [](std::uint8_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; });
+      const std::string which = letters ? "its " + std::string(name, name + 4) + " chunk" : "a chunk";
+      return "truncated (" + which + " at byte " + std::to_string(at) + " claims " + std::to_string(length) +
+             " bytes; " + std::to_string(left) + " are left)";
+    }
+    if (std::memcmp(name, "IEND", 4) == 0) break;
+    at += kFraming + length;
+  }
+  // A file cut off between two chunks, or inside a chunk's framing, is
+  // libpng's to find: it allocates nothing for what is missing.
+  return "";
+}
+
 // Decodes the bytes and adds the picture; -1 with one stderr line on failure.
 int DecodeImage(const void* bytes, std::size_t size, const char* name) {
   // Only what the game ships its pictures in is read: a picture of another
   // format is refused before any decoder sees it.
   if (size < 8 || png_sig_cmp(static_cast<png_const_bytep>(bytes), 0, 8) != 0) {
     ReportLoadFailure(name, "not a PNG picture (the game reads PNG only)");
+    return -1;
+  }
+  const std::string pastTheEnd = ChunkPastTheEnd(static_cast<const std::uint8_t*>(bytes), size);
+  if (!pastTheEnd.empty()) {
+    ReportLoadFailure(name, pastTheEnd);
     return -1;
   }
   png_image png;
