@@ -78,13 +78,29 @@ std::size_t SoundBytes() {
 std::vector<std::int16_t> SoundFrom(std::size_t fromByte, std::size_t frames) {
   // Ten minutes at most: a guard against a device that stalls, not a measure of its speed.
   for (int waited = 0; SoundBytes() < fromByte + frames * 2 && waited < 600000; waited += 10) SDL_Delay(10);
-  std::vector<std::uint8_t> bytes = ReadBytes(kSoundFile, fromByte + frames * 2);
+  // Only those frames are read: the unthrottled driver has written hundreds of megabytes before them.
   std::vector<std::int16_t> sound(frames);
-  if (bytes.size() == fromByte + frames * 2)
-    SDL_memcpy(sound.data(), bytes.data() + fromByte, frames * 2);
-  else
-    ADD_FAILURE() << "the device stalled";
+  FILE* file = std::fopen(kSoundFile.c_str(), "rb");
+  const bool read = file != nullptr && fseeko(file, static_cast<off_t>(fromByte), SEEK_SET) == 0 &&
+                    std::fread(sound.data(), 2, frames, file) == frames;
+  if (file != nullptr) std::fclose(file);
+  if (!read) ADD_FAILURE() << "the device stalled";
   return sound;
+}
+
+// The first frame after the given byte that is not silence, counted from it,
+// looked for as far as `most` frames; `most` when all is silence. The
+// unthrottled driver may write minutes of silence before a start takes: its
+// thread takes the device's lock again as soon as it lets go, and the start
+// waits for that lock.
+constexpr std::size_t kLateStartFrames = 10 * 60 * kRate;
+std::size_t FirstSoundAfter(std::size_t fromByte, std::size_t most = kLateStartFrames) {
+  for (std::size_t at = 0; at < most; at += kRate) {
+    const std::vector<std::int16_t> second = SoundFrom(fromByte + at * 2, kRate);
+    for (std::size_t i = 0; i < second.size(); ++i)
+      if (second[i] != 0) return std::min(most, at + i);
+  }
+  return most;
 }
 
 openmpt_module* OpenTune(const std::vector<std::uint8_t>& bytes) {
@@ -159,6 +175,30 @@ TEST(Music, TheGamesTuneSoundsAsLibopenmptRendersItAtTheGamesVolume) {
   EXPECT_LE(LargestDifference(sound, at, reference, from, 9 * kRate, 0.6f), 1);
 }
 
+// Start plays the loaded tune from its beginning, however far it has played.
+// The tune plays on unheard at volume 0 until the second start, so the first
+// sound after that start is where it begins.
+TEST(Music, ASecondStartPlaysTheTuneFromItsBeginning) {
+  SoundIntoAFile();
+  ASSERT_EQ(ReadyAsTheGameDoes(), 1);
+  pxtone_Tune_SetLoop(1);
+  ASSERT_EQ(pxtone_Tune_Load(nullptr, nullptr, kTune.c_str()), 1);
+  ASSERT_EQ(pxtone_Tune_Start(0, 0, 0.6f), 1);
+  const std::vector<std::int16_t> played = SoundFrom(SoundBytes(), 3 * kRate);
+  ASSERT_LT(FirstSound(played), played.size()) << "the first start played nothing";
+  pxtone_Tune_SetVolume(0.0f);
+  SoundFrom(SoundBytes(), kRate / 10);
+  const std::size_t before = SoundBytes();
+  ASSERT_EQ(pxtone_Tune_Start(0, 0, 0.6f), 1);
+  const std::size_t at = FirstSoundAfter(before), compared = 3 * kRate;
+  ASSERT_LT(at, kLateStartFrames) << "no sound in ten minutes of recording after the second start";
+  const std::vector<std::int16_t> sound = SoundFrom(before + at * 2, compared);
+  music::EndMusic();
+  const std::vector<float> reference = Reference(0, 4);
+  EXPECT_LE(LargestDifference(sound, 0, reference, FirstSound(reference), compared, 0.6f), 1)
+      << "the second start goes on where the tune was";
+}
+
 // The game's tune looped, until well past its end: at the end of a pass the
 // music goes on at the module's own restart position, with the last notes
 // ringing into it, no silent stretch and no click.
@@ -171,14 +211,20 @@ TEST(Music, TheLoopedTuneGoesOnAtItsRestartWithoutAGap) {
   ASSERT_EQ(pxtone_Tune_Start(0, 0, 1.0f), 1);
   const double passSeconds = PassSeconds();
   ASSERT_GT(passSeconds, 10.0);
-  const std::vector<std::int16_t> sound = SoundFrom(before, static_cast<std::size_t>((passSeconds + 6) * kRate));
-  music::EndMusic();
+  const std::vector<float> first = Reference(0, 1), restart = Reference(-1, 4);
+  // The recording is taken for as long as it is looked at below, from where
+  // the tune is first heard, however late that is.
+  const std::size_t heard = FirstSoundAfter(before);
+  ASSERT_LT(heard, kLateStartFrames) << "no sound in ten minutes of recording";
+  ASSERT_GE(heard, FirstSound(first)) << "the sound begins before the tune's first note could";
+  const std::size_t begun = heard - FirstSound(first);
   // The loop point: where the sound is libopenmpt's render from the module's
   // restart position again, looked for within a fifth of a second of where the
   // module's length puts it.
-  const std::vector<float> first = Reference(0, 1), restart = Reference(-1, 4);
-  const std::size_t begun = FirstSound(sound) - FirstSound(first);
   const std::size_t nominal = begun + static_cast<std::size_t>(passSeconds * kRate), slack = kRate / 5;
+  // The last sample looked at below lies 4 s past the latest loop point.
+  const std::vector<std::int16_t> sound = SoundFrom(before, nominal + slack + 4 * kRate);
+  music::EndMusic();
   std::size_t end = nominal;
   double closest = 1e300;
   for (std::size_t at = nominal - slack; at <= nominal + slack; ++at) {
