@@ -4,14 +4,22 @@
 # BUILD_DIR/vardomine-<version>-web.zip, the same files with index.html at its
 # root for a web game host, and the web tests' programs. Installs what is missing, takes the libraries
 # from the cache or builds them (scripts/web-deps.sh), then builds the game.
-#   scripts/build-web.sh [BUILD_DIR]     (default: build-web in the clone)
+#   scripts/build-web.sh [--no-deps] [BUILD_DIR]     (default: build-web in the clone)
+# --no-deps installs nothing first (the release, which installs for every build).
 # Serve the site locally with: python3 -m http.server -d build-web/site 8000
 set -euo pipefail
 umask 022
 root="$(cd "$(dirname "$0")/.." && pwd)"
+install_deps=yes
+if [ "${1:-}" = --no-deps ]; then
+  install_deps=no
+  shift
+fi
 build="${1:-$root/build-web}"
 
-"$root/scripts/install-deps.sh" web
+if [ "$install_deps" = yes ]; then
+  "$root/scripts/install-deps.sh" web
+fi
 prefix="$("$root/scripts/web-deps.sh")"
 
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/emscripten-web.cmake" \

@@ -6,13 +6,21 @@
 # missing, takes the libraries from the cache or builds them
 # (scripts/windows-deps.sh), then builds the game. Safe to run again: a second
 # run only rebuilds what changed.
-#   scripts/build-windows.sh [BUILD_DIR]     (default: build-windows in the clone)
+#   scripts/build-windows.sh [--no-deps] [BUILD_DIR]     (default: build-windows in the clone)
+# --no-deps installs nothing first (the release, which installs for every build).
 set -euo pipefail
 umask 022
 root="$(cd "$(dirname "$0")/.." && pwd)"
+install_deps=yes
+if [ "${1:-}" = --no-deps ]; then
+  install_deps=no
+  shift
+fi
 build="${1:-$root/build-windows}"
 
-"$root/scripts/install-deps.sh" windows
+if [ "$install_deps" = yes ]; then
+  "$root/scripts/install-deps.sh" windows
+fi
 prefix="$("$root/scripts/windows-deps.sh")"
 
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \

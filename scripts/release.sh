@@ -8,9 +8,9 @@
 #
 #   scripts/release.sh [--allow-dirty] [--no-deps]
 #
-# A tree with changes not committed is refused: the packages would not be
-# those of any commit. --allow-dirty builds it all the same (dated by the
-# last commit); --no-deps installs nothing first.
+# A tree with changes not committed is refused, before anything is installed:
+# the packages would not be those of any commit. --allow-dirty builds it all
+# the same (dated by the last commit); --no-deps installs nothing, for any build.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 allow_dirty=no
@@ -25,14 +25,15 @@ done
 say() { echo "release: $*"; }
 cd "$root"
 
-if [ "$install_deps" = yes ]; then
-  "$root/scripts/install-deps.sh" release
-fi
 changes="$(git status --porcelain --untracked-files=normal)"
 if [ -n "$changes" ] && [ "$allow_dirty" = no ]; then
   say "the tree has changes not committed; commit them, or give --allow-dirty:" >&2
   echo "$changes" >&2
   exit 1
+fi
+# The release group holds every build's packages: the builds install nothing themselves.
+if [ "$install_deps" = yes ]; then
+  "$root/scripts/install-deps.sh" release
 fi
 
 # Every time stamp in every package is the last commit's; the rest of the
@@ -60,8 +61,8 @@ run() {
   fi
 }
 run linux bash "$root/scripts/build-package.sh" --no-deps "$build/linux"
-run windows bash "$root/scripts/build-windows.sh" "$build/windows"
-run web bash "$root/scripts/build-web.sh" "$build/web"
+run windows bash "$root/scripts/build-windows.sh" --no-deps "$build/windows"
+run web bash "$root/scripts/build-web.sh" --no-deps "$build/web"
 
 packages=(
   "$build/linux/vardomine_${version}_amd64.deb"
