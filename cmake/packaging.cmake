@@ -41,7 +41,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/vardomine.rc.in ${packaging_out}/vardomine.rc @ONLY)
   target_sources(vardomine PRIVATE ${packaging_out}/vardomine.rc)
   set_property(SOURCE ${packaging_out}/vardomine.rc APPEND PROPERTY OBJECT_DEPENDS
-    ${PROJECT_SOURCE_DIR}/assets/icons/vardomine.ico)
+    ${PROJECT_SOURCE_DIR}/assets/icons/vardomine.ico ${PROJECT_SOURCE_DIR}/packaging/windows/vardomine.manifest)
 
   # Text files with Windows line ends, for Notepad of any age.
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README-windows.txt ${packaging_out}/README-windows.txt

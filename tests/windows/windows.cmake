@@ -28,3 +28,9 @@ add_dependencies(windows_game_tests replay)
 # running frame loop: these run alone.
 gtest_discover_tests(windows_game_tests PROPERTIES
   LABELS windows RUN_SERIAL TRUE FIXTURES_REQUIRED wine_prefix TIMEOUT 300)
+
+# The manifest in the exe as Windows reads it (RT_MANIFEST resource 1): per-monitor
+# DPI awareness v2, so Windows never stretches the window with a blur.
+add_test(NAME windows_exe_manifest
+  COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/exe_manifest.py --check ${VARDOMINE_WINDOWS_BUILD}/vardomine.exe)
+set_tests_properties(windows_exe_manifest PROPERTIES LABELS windows)
