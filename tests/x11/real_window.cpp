@@ -90,10 +90,12 @@ std::unique_ptr<x11h::XvfbServer> RealWindowTest::server_;
 std::unique_ptr<x11h::XSession> RealWindowTest::x_;
 std::string RealWindowTest::serverError_;
 
-void RealWindowTest::SetUpTestSuite() {
+void RealWindowTest::SetUpTestSuite() { StartServer("1024x768x24"); }
+
+void RealWindowTest::StartServer(const std::string& screen) {
   serverError_.clear();
   server_ = std::make_unique<x11h::XvfbServer>();
-  if (!server_->Start(&serverError_)) return;
+  if (!server_->Start(&serverError_, screen)) return;
   x_ = std::make_unique<x11h::XSession>();
   if (!x_->Open(server_->DisplayName())) serverError_ = "cannot open " + server_->DisplayName() + " with XTest";
 }

@@ -38,6 +38,9 @@ class RealWindowTest : public testing::Test {
  protected:
   static void SetUpTestSuite();
   static void TearDownTestSuite();
+  // The suite's Xvfb with a screen of its own size (1024x768x24 unless a
+  // suite's own SetUpTestSuite asks otherwise).
+  static void StartServer(const std::string& screen);
   void SetUp() override;
   void TearDown() override;
 

@@ -249,7 +249,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 // ---- Xvfb ----
 
-bool XvfbServer::Start(std::string* error) {
+bool XvfbServer::Start(std::string* error, const std::string& screen) {
   constexpr int firstDisplay = 100;
   const std::string xvfbProgram = "Xvfb";
   Stop();
@@ -261,7 +261,7 @@ bool XvfbServer::Start(std::string* error) {
     if (pipe2(ready, O_CLOEXEC) != 0) break;
     ExecStrings argv;
     argv.Fill({xvfbProgram, ":" + std::to_string(number), "-displayfd", std::to_string(ready[1]), "-screen", "0",
-               "1024x768x24", "-nolisten", "tcp"});
+               screen, "-nolisten", "tcp"});
     const pid_t pid = fork();
     if (pid == 0) {
       fcntl(ready[1], F_SETFD, 0);  // the one descriptor Xvfb is to keep

@@ -91,7 +91,8 @@ class XvfbServer {
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
 
-  bool Start(std::string* error);
+  // screen: Xvfb's -screen 0 argument, width x height x depth.
+  bool Start(std::string* error, const std::string& screen = "1024x768x24");
   void Stop();
   // ":100" and so on; "" before Start.
   const std::string& DisplayName() const { return displayName_; }
