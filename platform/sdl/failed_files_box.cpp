@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/sdl/failed_files_box.h"
+#include "platform/system/box_ends_when_asked.h"
 #include "platform/system/stderr_reader.h"
 
 std::string FailedFilesText(const std::vector<data_file::Failure>& failures, int untold) {
@@ -17,9 +18,25 @@ std::string FailedFilesText(const std::vector<data_file::Failure>& failures, int
   return text;
 }
 
+namespace {
+
+struct Box {
+  std::string text;
+  SDL_Window* window;
+};
+
+void Show(void* context) {
+  const Box& box = *static_cast<const Box*>(context);
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "VARDOMINE", box.text.c_str(), box.window);
+}
+
+}  // namespace
+
 void TellFailedDataFiles(SDL_Window* window) {
   int untold = 0;
   const std::vector<data_file::Failure> failures = data_file::TakeFailures(&untold);
   if (failures.empty() || StderrIsRead()) return;
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "VARDOMINE", FailedFilesText(failures, untold).c_str(), window);
+  // A session that logs out meanwhile ends the game with its box.
+  Box box{FailedFilesText(failures, untold), window};
+  ShowBoxEndingWhenAsked(Show, &box);
 }
