@@ -10,9 +10,39 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
-"$root/scripts/install-deps.sh" test
+# Everything at once, so that the library sets below can start.
+"$root/scripts/install-deps.sh" test windows web
 # A file that drifts from .clang-format fails here, named, before anything is built.
 bash "$root/scripts/check-format.sh"
+
+# The three library sets built from Debian's sources (Windows, browser, fuzz
+# targets; each returns at once when cached) start now, side by side and
+# behind the native stages: most of a cold set is configure scripts on one
+# core each, and at a lower priority they take only the cores the native
+# builds and tests leave free. Each in a session of its own, ended with the
+# script; its log is shown once its stage needs it.
+libraries_log="$(mktemp -d)"
+declare -A library_set
+for set in windows web fuzz; do
+  setsid -w nice -n 10 bash "$root/scripts/$set-deps.sh" >"$libraries_log/$set.log" 2>&1 &
+  library_set[$set]=$!
+done
+end_library_sets() {
+  local pid
+  for pid in "${library_set[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+  rm -rf "$libraries_log"
+}
+trap end_library_sets EXIT
+libraries_ready() {
+  local status=0
+  wait "${library_set[$1]}" || status=$?
+  unset "library_set[$1]"
+  cat "$libraries_log/$1.log"
+  if [ "$status" -ne 0 ]; then
+    echo "test: building the $1 libraries failed (log above)" >&2
+    exit "$status"
+  fi
+}
 # sound-server: the lost-device test, until SDL's PulseAudio driver stops crashing in it (tests/CMakeLists.txt).
 long_runs='soak|fuzz-long|sound-server|release'
 # A build that finds no tests has failed, not passed.
@@ -30,6 +60,7 @@ cmake --build "$root/build-sanitize" -j"$jobs"
 # The installed-package test builds and installs its own release .deb, so it runs once, above.
 run_tests "$root/build-sanitize" -j"$jobs" -LE "$long_runs|package"
 
+libraries_ready fuzz
 cmake -S "$root/fuzz" -B "$root/build-fuzz" -DCMAKE_CXX_COMPILER=clang++
 cmake --build "$root/build-fuzz" -j"$jobs"
 run_tests "$root/build-fuzz" -LE "$long_runs"
@@ -38,6 +69,7 @@ run_tests "$root/build-fuzz" -LE "$long_runs"
 # the clone (built cold the first time; build-windows.sh installs the windows
 # group), then played under Wine in Xvfb by the plain build's windows tests.
 # build/ names the Windows build only for this stage, and is put back after.
+libraries_ready windows
 bash "$root/scripts/build-windows.sh" "$root/build-windows"
 cmake -S "$root" -B "$root/build" -DVARDOMINE_WINDOWS_BUILD="$root/build-windows" >/dev/null
 status=0
@@ -48,5 +80,6 @@ cmake -S "$root" -B "$root/build" -DVARDOMINE_WINDOWS_BUILD= >/dev/null
 # The browser game and its site, built against libraries cached outside the
 # clone (build-web.sh installs the web group), then played in Debian's
 # chromium by the web build's tests.
+libraries_ready web
 bash "$root/scripts/build-web.sh" "$root/build-web"
 run_tests "$root/build-web"
