@@ -5,7 +5,8 @@
 # instrumentation and sanitizers, so that libFuzzer can steer into them.
 #
 # The result lives outside the clone, keyed by everything that decides it: the
-# pins, this script and the one that fetches the sources, and clang's version.
+# pins, this script and the one that fetches the sources, clang's version and
+# the Debian versions of clang and CMake.
 # A second run or a second clone finds it and returns at once:
 #   ${VARDOMINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vardomine}/fuzz-<key>
 #
@@ -22,6 +23,7 @@ flags="-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefine
 key="$({
   cat "$root/scripts/windows-deps.pins" "${BASH_SOURCE[0]}" "$root/scripts/debian-sources.sh"
   clang --version 2>/dev/null | head -n 1 || true
+  dpkg-query -W -f='${Package} ${Version}\n' clang-14 cmake 2>/dev/null || true
 } | sha256sum | cut -c1-16)"
 prefix="$cache/fuzz-$key"
 

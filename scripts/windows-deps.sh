@@ -4,9 +4,10 @@
 # pinned in scripts/windows-deps.pins.
 #
 # The result lives outside the clone, keyed by everything that decides it: the
-# pins, this script and the one that fetches the sources, the toolchain file
-# and the cross compiler's version. A second run or a second clone finds it and
-# returns at once; any change to those builds afresh:
+# pins, this script and the one that fetches the sources, the toolchain file,
+# and the Debian versions of the cross compiler, its headers and binutils and
+# of CMake (the compiler's own --version says only "12-posix"). A second run or
+# a second clone finds it and returns at once; any change to those builds afresh:
 #   ${VARDOMINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vardomine}/mingw-<key>
 #
 #   scripts/windows-deps.sh           finds or builds the libraries, prints where
@@ -21,7 +22,8 @@ cache="${VARDOMINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vardomine}"
 host=x86_64-w64-mingw32
 key="$({
   cat "$root/scripts/windows-deps.pins" "${BASH_SOURCE[0]}" "$root/scripts/debian-sources.sh" "$toolchain"
-  "$host-g++-posix" --version 2>/dev/null | head -n 1 || true
+  dpkg-query -W -f='${Package} ${Version}\n' gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \
+    mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 cmake 2>/dev/null || true
 } | sha256sum | cut -c1-16)"
 prefix="$cache/mingw-$key"
 
