@@ -164,10 +164,11 @@ build() {
 }
 
 # libopenmpt's library alone: no player, examples, tests or documents, and none
-# of the optional decoders (the game's tune is an XM module with its samples inside).
+# of the optional decoders (the game's tune is an XM module with its samples
+# inside); built once, so without the dependency tracking a rebuild would use.
 # shellcheck disable=SC2034  # used by the scripts that source this one
 libopenmpt_library_only=(
-  --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc
+  --disable-dependency-tracking --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc
   --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile
   --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sndfile --without-flac
 )

@@ -67,11 +67,14 @@ build_sdl2() {
   sed -i -e 's/ -Dmain=SDL_main//' -e 's/ -lSDL2main//g' "$prefix/lib/pkgconfig/sdl2.pc"
 }
 
+# Without configure's default -g: the program is stripped, so the debugging
+# information was only compile time (GCC's code is the same with or without it).
 build_libopenmpt() {
   local source
   source="$(unpack libopenmpt)"
   cd "$source"
-  ./configure --host=$host --prefix="$prefix" --enable-static --disable-shared "${libopenmpt_library_only[@]}"
+  ./configure --host=$host --prefix="$prefix" --enable-static --disable-shared "${libopenmpt_library_only[@]}" \
+    CFLAGS=-O2 CXXFLAGS=-O2
   make -j"$jobs"
   make install
 }
