@@ -9,9 +9,8 @@
 # - programs built for the browser run under Node with its own fetch turned off
 #   (this emscripten's loader would fetch the .wasm as a URL and fail), and
 #   without emcmake's --experimental-wasm-threads, which Node 20 rejects;
-# - the libraries are looked for in the web libraries' folder first, and SDL2
-#   is the one built there, never the sysroot's port stub (Debian's sysroot is
-#   frozen: ports cannot be built).
+# - the libraries are looked for in the web libraries' folder first (Debian's
+#   sysroot is frozen: emscripten's ports cannot be built).
 set(CMAKE_C_COMPILER ${CMAKE_CURRENT_LIST_DIR}/web/emcc)
 set(CMAKE_CXX_COMPILER ${CMAKE_CURRENT_LIST_DIR}/web/em++)
 find_program(VARDOMINE_NODE NAMES node nodejs REQUIRED)
@@ -34,7 +33,6 @@ endif()
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VARDOMINE_WEB_DEPS)
 
 list(PREPEND CMAKE_FIND_ROOT_PATH ${VARDOMINE_WEB_DEPS})
-set(SDL2_DIR ${VARDOMINE_WEB_DEPS}/lib/cmake/SDL2 CACHE PATH "SDL2 built for the browser" FORCE)
 # pkg-config sees only the web libraries, never the machine's own.
 set(ENV{PKG_CONFIG_LIBDIR} ${VARDOMINE_WEB_DEPS}/lib/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")

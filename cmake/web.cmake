@@ -8,24 +8,26 @@
 # link options they need.
 include(CTest)
 
-# Only the SDL2 built there: a search anywhere else would end at the sysroot's
-# port stub, which links nothing.
-find_package(SDL2 REQUIRED CONFIG NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH PATHS ${VARDOMINE_WEB_DEPS}/lib/cmake/SDL2)
-# The others by their files there, set anew on every configure: a cached
-# search would keep the folder of an older cache key.
+# Each by its files there, set anew on every configure: a cached search would
+# keep the folder of an older cache key.
 set(ZLIB_INCLUDE_DIR ${VARDOMINE_WEB_DEPS}/include CACHE PATH "zlib for the browser" FORCE)
 set(ZLIB_LIBRARY_RELEASE ${VARDOMINE_WEB_DEPS}/lib/libz.a CACHE FILEPATH "zlib for the browser" FORCE)
 set(PNG_PNG_INCLUDE_DIR ${VARDOMINE_WEB_DEPS}/include CACHE PATH "libpng for the browser" FORCE)
 set(PNG_LIBRARY_RELEASE ${VARDOMINE_WEB_DEPS}/lib/libpng16.a CACHE FILEPATH "libpng for the browser" FORCE)
 find_package(PNG REQUIRED)
+set(VARDOMINE_SDL2_LIBRARY ${VARDOMINE_WEB_DEPS}/lib/libSDL2.a)
 set(VARDOMINE_OPENMPT_LIBRARY ${VARDOMINE_WEB_DEPS}/lib/libopenmpt.a)
-if(NOT EXISTS ${VARDOMINE_OPENMPT_LIBRARY})
-  message(FATAL_ERROR "${VARDOMINE_OPENMPT_LIBRARY} is missing: run scripts/web-deps.sh")
-endif()
+foreach(library ${VARDOMINE_SDL2_LIBRARY} ${VARDOMINE_OPENMPT_LIBRARY})
+  if(NOT EXISTS ${library})
+    message(FATAL_ERROR "${library} is missing: run scripts/web-deps.sh")
+  endif()
+endforeach()
 
 add_library(vardomine_web_libraries INTERFACE)
-target_include_directories(vardomine_web_libraries INTERFACE ${VARDOMINE_WEB_DEPS}/include)
-target_link_libraries(vardomine_web_libraries INTERFACE SDL2::SDL2-static PNG::PNG ${VARDOMINE_OPENMPT_LIBRARY})
+# SDL's headers are included as <SDL.h>, as SDL's own sdl2-config says.
+target_include_directories(vardomine_web_libraries INTERFACE ${VARDOMINE_WEB_DEPS}/include
+  ${VARDOMINE_WEB_DEPS}/include/SDL2)
+target_link_libraries(vardomine_web_libraries INTERFACE ${VARDOMINE_SDL2_LIBRARY} PNG::PNG ${VARDOMINE_OPENMPT_LIBRARY})
 # libopenmpt reports a tune it cannot load by throwing (WebAssembly's own
 # exceptions, scripts/web-deps.sh) and catches it inside its C interface: the
 # program links them in, or the throw ends it.
@@ -70,9 +72,7 @@ target_link_options(vardomine PRIVATE
   # The page makes the program (createVardomine) once the data files are in.
   -sMODULARIZE=1 -sEXPORT_NAME=createVardomine -sENVIRONMENT=web
   -sEXPORTED_RUNTIME_METHODS=[FS]
-  -sINITIAL_MEMORY=33554432 -sALLOW_MEMORY_GROWTH=1
-  # SDL's renderers include the WebGL one, unused here but linked.
-  -lGL)
+  -sINITIAL_MEMORY=33554432 -sALLOW_MEMORY_GROWTH=1)
 
 # The site: the page, the program and the data files, all side by side, every
 # address relative, so it plays from any folder of any static host.
@@ -148,6 +148,6 @@ set_target_properties(frame_cost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BIN
 # The bare page the game's page is measured against (bench/web/run.js).
 add_executable(bare_page bench/web/bare_page.cpp)
 target_link_libraries(bare_page PRIVATE vardomine_web_libraries)
-target_link_options(bare_page PRIVATE -sENVIRONMENT=web -lGL)
+target_link_options(bare_page PRIVATE -sENVIRONMENT=web)
 set_target_properties(bare_page PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench/bare)
 configure_file(bench/web/bare.html ${CMAKE_BINARY_DIR}/bench/bare/index.html COPYONLY)

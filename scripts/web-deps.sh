@@ -6,10 +6,11 @@
 # the Windows build and the fuzz targets).
 #
 # The result lives outside the clone, keyed by everything that decides it (the
-# pins, this script and the one it sources, the toolchain, emscripten's
-# version), so a second run or a second clone finds it and returns at once:
+# pins, this script and the one it sources, the toolchain, and the Debian
+# versions of emscripten, of the clang, lld and LLVM it compiles with and of
+# CMake), so a second run or a second clone finds it and returns at once:
 #   ${VARDOMINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vardomine}/web-<key>
-# with include/, lib/*.a, lib/cmake/SDL2 (SDL2_DIR) and lib/pkgconfig.
+# with include/ (SDL's headers in include/SDL2), lib/*.a and lib/pkgconfig.
 #
 #   scripts/web-deps.sh           finds or builds the libraries, prints where
 #   scripts/web-deps.sh --prefix  only prints where they are (or will be)
@@ -25,6 +26,7 @@ key="$({
   cat "$root/scripts/windows-deps.pins" "${BASH_SOURCE[0]}" "$root/scripts/debian-sources.sh" "$toolchain" \
     "$root"/cmake/web/em*
   echo "emscripten ${emscripten_version:-none}"
+  dpkg-query -W -f='${Package} ${Version}\n' clang-14 lld-14 llvm-14 cmake 2>/dev/null || true
 } | sha256sum | cut -c1-16)"
 prefix="$cache/web-$key"
 if [ "${1:-}" = --prefix ]; then
@@ -46,9 +48,12 @@ rm -rf "$prefix"
 mkdir -p "$prefix"
 jobs="$(nproc)"
 # em++ finds Debian's acorn; configure scripts run their test programs under a
-# Node whose own fetch would take the .wasm file's path for a URL.
+# Node whose own fetch would take the .wasm file's path for a URL. emcc, em++,
+# emar, emconfigure and emmake run on Debian's own Python, never on a shim that
+# a version manager put first on the PATH (a second a call).
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 export NODE_OPTIONS=--no-experimental-fetch
+export EMSDK_PYTHON=/usr/bin/python3
 # Configure scripts see the web libraries only, never the machine's own.
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH=
 cmake_common=(-G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVARDOMINE_WEB_DEPS="$prefix"
@@ -67,8 +72,46 @@ build_libpng() {
     -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
 }
 
+# SDL2 compiled from its source list with SDL's own configuration for
+# emscripten (include/SDL_config_emscripten.h, which SDL_config.h picks by
+# itself), as emscripten's own port builds it: SDL's CMake configure would run
+# its checks one at a time through emcc, minutes whatever the cores. The
+# folders are those of SDL's CMakeLists.txt for every platform, then the
+# drivers that header names.
+sdl2_folders=(
+  . atomic audio cpuinfo dynapi events file joystick haptic hidapi libm locale misc power render
+  sensor stdlib thread timer video video/yuv2rgb
+  audio/emscripten audio/disk audio/dummy filesystem/emscripten haptic/dummy joystick/emscripten
+  loadso/dlopen locale/emscripten misc/emscripten power/emscripten render/software
+  sensor/dummy thread/generic timer/unix video/emscripten
+)
+# Smaller, for the page's download (docs/performance.md has each step's
+# bytes): the game draws through SDL's software renderer into the canvas, so
+# no OpenGL ES renderer, context or EGL (nor emscripten's WebGL library with
+# them); SDL's lean build (SDL_internal.h) without YUV, run-length colour keys
+# and the palette and alpha blitters, keeping the software renderer and the
+# converting and scaling blitters the frame's copy into the canvas takes;
+# optimised for size.
+sdl2_flags=(-Oz -DNDEBUG -fno-strict-aliasing -Wall
+  -DSDL_LEAN_AND_MEAN=1 -DSDL_VIDEO_RENDER_SW=1 -DSDL_HAVE_BLIT_N=1 -DSDL_HAVE_BLIT_AUTO=1)
 build_sdl2() {
-  cmake_library libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF
+  local source objects
+  source="$(unpack libsdl2)"
+  objects="$work/libsdl2-objects"
+  sed -i -e '/#define SDL_VIDEO_RENDER_OGL_ES2 /d' -e '/#define SDL_VIDEO_OPENGL_ES2 /d' \
+    -e '/#define SDL_VIDEO_OPENGL_EGL /d' "$source/include/SDL_config_emscripten.h"
+  if grep -q 'define SDL_VIDEO_\(RENDER_OGL\|OPENGL\)' "$source/include/SDL_config_emscripten.h"; then
+    say "SDL_config_emscripten.h still names OpenGL"
+    exit 1
+  fi
+  (cd "$source/src" && for folder in "${sdl2_folders[@]}"; do printf '%s\n' "$folder"/*.c; done) >"$work/libsdl2-sources"
+  mkdir -p "$objects"
+  sed 's|/[^/]*$||' "$work/libsdl2-sources" | sort -u | (cd "$objects" && xargs mkdir -p)
+  xargs -P "$jobs" -I '{}' emcc "${sdl2_flags[@]}" -I"$source/include" -c "$source/src/{}" -o "$objects/{}.o" \
+    <"$work/libsdl2-sources"
+  mkdir -p "$prefix/include/SDL2" "$prefix/lib"
+  (cd "$objects" && find . -name '*.o' | LC_ALL=C sort | xargs emar rcs "$prefix/lib/libSDL2.a")
+  cp "$source"/include/*.h "$prefix/include/SDL2/"
 }
 
 # The library alone, as in the Windows build, and no reverb (the smallest that
