@@ -3,7 +3,9 @@
 # optimised build (build/), once under AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-sanitize/), a short run of the loaders' fuzz targets (build-fuzz/), the
 # Windows build (build-windows/) under Wine, run by the plain build's tests
-# labelled windows, and last the browser build (build-web/) in chromium.
+# labelled windows, and last the browser build (build-web/) in chromium. The
+# libraries those last three build against are built (or found cached) at once,
+# beside the native stages.
 # The long runs have labels of their own: ctest --test-dir build-sanitize --no-tests=error -L soak
 # (10,000,000 frames), ctest --test-dir build-fuzz --no-tests=error -L fuzz-long, and the release
 # built twice and compared, ctest --test-dir build --no-tests=error -L release.
