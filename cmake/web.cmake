@@ -64,6 +64,7 @@ add_executable(vardomine
   platform/web/web_main.cpp
   platform/web/web_backend.cpp
   platform/web/hosted_pacing.cpp
+  platform/web/touch_keys.cpp
   platform/sdl/keyboard.cpp
   platform/sdl/keymap.cpp
   platform/sdl/pads.cpp)
@@ -131,7 +132,11 @@ foreach(case
     a_broken_picture_is_named_on_the_page
     esc_ends_the_game
     a_browser_without_webassembly_is_told
-    f11_goes_fullscreen_at_a_whole_factor)
+    f11_goes_fullscreen_at_a_whole_factor
+    touch_screens_show_the_whole_screen_sharp_and_the_controls_beside_it
+    a_desktop_at_ratio_1_25_and_1_5_is_sharp
+    touch_controls_play_the_game
+    a_host_page_frame_fills_and_asks_for_a_click)
   add_test(NAME web_page.${case} COMMAND node ${PROJECT_SOURCE_DIR}/tests/web/page_test.js ${VARDOMINE_SITE} ${case})
   set_tests_properties(web_page.${case} PROPERTIES FIXTURES_REQUIRED web_driver LABELS browser TIMEOUT 120)
 endforeach()

@@ -14,6 +14,7 @@
 #include "platform/sdl/keyboard.h"
 #include "platform/sdl/pads.h"
 #include "platform/shared/screen.h"
+#include "platform/web/touch_keys.h"
 #include "platform/web/web_backend.h"
 
 namespace {
@@ -163,10 +164,11 @@ int PumpMessages() {
 int ReadKeyboard(char keys[256]) {
   if (keys == nullptr) return -1;
   keyboard::Read(keys);
+  touch_keys::AddHeld(keys);
   return 0;
 }
 
-int IsKeyDown(int keyCode) { return keyboard::IsDown(keyCode) ? 1 : 0; }
+int IsKeyDown(int keyCode) { return keyboard::IsDown(keyCode) || touch_keys::Holds(keyCode) ? 1 : 0; }
 
 // performance.now(), as fine as the browser allows.
 std::int64_t NowMicroseconds() { return static_cast<std::int64_t>(emscripten_get_now() * 1000.0); }

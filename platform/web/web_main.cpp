@@ -20,6 +20,14 @@ EM_JS(void, TellPage, (const char* what), {
 // Lives as long as the page: main returns before the first frame.
 GameState g_state;
 hosted_pacing::Pacer g_pacer;
+Scene g_toldScene = GameOver;
+
+// The page shows the touch controls of the scene on the screen.
+void TellScene() {
+  if (g_state.scene == g_toldScene) return;
+  g_toldScene = g_state.scene;
+  TellPage(g_state.scene == Title ? "title" : g_state.scene == Play ? "play" : "end");
+}
 
 void End() {
   EndGame();
@@ -34,6 +42,7 @@ EM_BOOL OnDisplayFrame(double milliseconds, void*) {
     running = PumpMessages() == 0;
   } else if (hosted_pacing::TakeFrame(g_pacer, kFramePeriodMicroseconds)) {
     running = RunHostedFrame(g_state);
+    TellScene();
   }
   if (!running) End();
   return running ? EM_TRUE : EM_FALSE;
@@ -52,6 +61,7 @@ int main() {
     return 0;
   }
   TellPage("playing");
+  TellScene();
   emscripten_request_animation_frame_loop(OnDisplayFrame, nullptr);
   return 0;
 }

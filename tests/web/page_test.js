@@ -8,6 +8,7 @@ const assert = require('assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const { KnownDevices } = require('puppeteer-core');
 const { serveFolder, launchChromium } = require('./browser');
 
 const [siteFolder, caseName] = process.argv.slice(2);
@@ -72,6 +73,7 @@ async function waitForPresents(tab, count) {
 // The canvas element's screenshot compared in the page with the replay
 // runner's title, each game pixel a square of `factor` device pixels.
 async function differsFromTitle(tab, factor) {
+  if (factor === undefined) factor = await tab.$eval('#stage', (stage) => Number(stage.dataset.factor));
   const canvas = await tab.$('#canvas');
   const shot = await canvas.screenshot({ encoding: 'base64' });
   const golden = fs.readFileSync(titleShot).toString('base64');
@@ -149,7 +151,7 @@ const cases = {
     await waitForPresents(tab, 3);
     await startPlay(tab);
     await sleep(1000);
-    assert.notStrictEqual(await differsFromTitle(tab, 2), '', 'Space did not leave the title');
+    assert.notStrictEqual(await differsFromTitle(tab), '', 'Space did not leave the title');
     const peak = await tab.evaluate(() => window.__seen.audioPeak);
     assert.ok(peak > 0.01, `the sound output is silent (peak ${peak})`);
     // (The element screenshot above may have scrolled the canvas into view.)
@@ -265,6 +267,339 @@ const cases = {
     assert.deepStrictEqual(tab.errors, []);
   },
 };
+
+
+// ---- The screen on any screen, and touch --------------------------------------
+
+// Saved for a person to look at when VARDOMINE_SHOTS names a folder.
+async function keepShot(tab, name) {
+  if (!process.env.VARDOMINE_SHOTS) return;
+  await tab.screenshot({ path: path.join(process.env.VARDOMINE_SHOTS, `phone-${name}.png`) });
+}
+
+// Where the screen and the visible controls are, in CSS px, and the window.
+function whereThingsAre(tab) {
+  return tab.evaluate(() => {
+    const box = (element) => {
+      const r = element.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+    };
+    return {
+      ratio: window.devicePixelRatio,
+      width: window.innerWidth,
+      height: window.innerHeight,
+      screen: box(document.getElementById('canvas')),
+      controls: [...document.querySelectorAll('#controls button')]
+        .filter((button) => button.offsetParent !== null)
+        .map((button) => ({ label: button.textContent, ...box(button) })),
+    };
+  });
+}
+
+// The whole screen inside the window at a whole factor of device pixels, each
+// of its pixels a uniform square of device pixels matching the title; every
+// control inside the window, outside the screen, and large enough for a thumb.
+async function checkFit(tab, expectControls) {
+  const at = await whereThingsAre(tab);
+  const { screen, ratio } = at;
+  const where = JSON.stringify(at);
+  assert.ok(screen.left >= 0 && screen.top >= 0 && screen.right <= at.width + 0.01 && screen.bottom <= at.height + 0.01,
+    `the screen is not inside the window: ${where}`);
+  // (Layout keeps sizes in 1/64 CSS px: 1,280 device pixels at ratio 3 are
+  // laid out 426.656 CSS px wide, and painted 1,280 wide.)
+  const nearWhole = (value) => Math.abs(value - Math.round(value)) < ratio / 64;
+  const factor = Math.round((screen.width * ratio) / 320);
+  assert.ok(factor >= 1 && nearWhole(screen.width * ratio) && Math.abs(screen.width * ratio - 320 * factor) < 1,
+    `not a whole factor of device pixels: ${where}`);
+  assert.ok(Math.abs(screen.height * ratio - 240 * factor) < 1, `not square: ${where}`);
+  for (const edge of [screen.left, screen.top]) assert.ok(nearWhole(edge * ratio), `the screen starts between device pixels: ${where}`);
+  assert.strictEqual(await sharpAsTheTitle(tab, screen, ratio, factor), '');
+  assert.deepStrictEqual(at.controls.map((c) => c.label), expectControls, where);
+  for (const control of at.controls) {
+    assert.ok(control.width >= 48 && control.height >= 48, `${control.label} is smaller than 48 px: ${where}`);
+    assert.ok(control.left >= 0 && control.top >= 0 && control.right <= at.width && control.bottom <= at.height,
+      `${control.label} is outside the window: ${where}`);
+    const overlaps = control.left < screen.right && control.right > screen.left &&
+      control.top < screen.bottom && control.bottom > screen.top;
+    assert.ok(!overlaps, `${control.label} is over the screen: ${where}`);
+  }
+  return factor;
+}
+
+// A screenshot of the window in device pixels: the screen's part of it is the
+// title, each of its pixels a square of `factor` device pixels.
+async function sharpAsTheTitle(tab, screen, ratio, factor) {
+  const shot = await tab.screenshot({ encoding: 'base64' });
+  const golden = fs.readFileSync(titleShot).toString('base64');
+  const origin = [Math.round(screen.left * ratio), Math.round(screen.top * ratio)];
+  return tab.evaluate(async (shotBase64, goldenBase64, [x0, y0], scale) => {
+    const pixelsOf = async (base64) => {
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+      const surface = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const context = surface.getContext('2d');
+      context.drawImage(bitmap, 0, 0);
+      return context.getImageData(0, 0, bitmap.width, bitmap.height);
+    };
+    const shotPixels = await pixelsOf(shotBase64);
+    const title = await pixelsOf(goldenBase64);
+    let wrong = 0;
+    let first = '';
+    for (let y = 0; y < title.height * scale; y += 1) {
+      for (let x = 0; x < title.width * scale; x += 1) {
+        const s = ((y0 + y) * shotPixels.width + x0 + x) * 4;
+        const t = (Math.floor(y / scale) * title.width + Math.floor(x / scale)) * 4;
+        for (let c = 0; c < 3; c += 1) {
+          if (shotPixels.data[s + c] !== title.data[t + c]) {
+            if (wrong === 0) first = `(${x}, ${y}) is ${shotPixels.data.slice(s, s + 3)}, the title ${title.data.slice(t, t + 3)}`;
+            wrong += 1;
+            break;
+          }
+        }
+      }
+    }
+    return wrong === 0 ? '' : `${wrong} device pixels differ from the title at ${scale}x, the first ${first}`;
+  }, shot, golden, origin, factor);
+}
+
+async function openOnDevice(browser, url, device) {
+  const tab = await browser.newPage();
+  tab.errors = [];
+  tab.on('console', (message) => message.type() === 'error' && tab.errors.push(message.text()));
+  tab.on('pageerror', (error) => tab.errors.push(String(error)));
+  await tab.emulate(KnownDevices[device]);
+  await tab.evaluateOnNewDocument(instrument);
+  await tab.goto(url, { waitUntil: 'load' });
+  await waitForState(tab, 'playing');
+  await waitForPresents(tab, 3);
+  await sleep(200);
+  return tab;
+}
+
+// Fingers on the touch screen through the browser's own touch events, by id:
+// a finger comes down with every finger already down, and lifts alone.
+async function fingers(tab) {
+  const session = await tab.createCDPSession();
+  const down = new Map();
+  const points = (ids) => ids.map((id) => ({ x: down.get(id)[0], y: down.get(id)[1], id }));
+  const centre = (selector) => tab.$eval(selector, (element) => {
+    const r = element.getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];
+  });
+  const hand = {
+    centre,
+    async pressAt(id, at) {
+      down.set(id, at);
+      await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points([...down.keys()]) });
+    },
+    async press(id, selector) {
+      await hand.pressAt(id, await centre(selector));
+    },
+    async slide(id, selector) {
+      down.set(id, await centre(selector));
+      await session.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: points([...down.keys()]) });
+    },
+    async lift(id) {
+      const lifted = points([id]);
+      down.delete(id);
+      await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: lifted });
+    },
+    async tap(selector) {
+      await hand.press(99, selector);
+      await hand.lift(99);
+    },
+    async tapAt(x, y) {
+      await hand.pressAt(98, [x, y]);
+      await hand.lift(98);
+    },
+  };
+  return hand;
+}
+
+// What the game shows, read from the canvas: the TIME line's corner, and the
+// player in the air (rows 100 to 150 hold only the background and a jumping
+// player) as the columns it covers there.
+function readScreen(tab) {
+  return tab.evaluate(async () => {
+    if (!window.__back) {
+      const bitmap = await createImageBitmap(await (await fetch('back.png')).blob());
+      const surface = new OffscreenCanvas(320, 240);
+      surface.getContext('2d').drawImage(bitmap, 0, 0);
+      window.__back = surface.getContext('2d').getImageData(0, 0, 320, 240).data;
+    }
+    const pixels = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 320, 240).data;
+    let corner = 0;
+    for (let y = 0; y < 16; y += 1) {
+      for (let x = 0; x < 120; x += 1) corner = (corner * 31 + pixels[(y * 320 + x) * 4]) % 1000000007;
+    }
+    let left = 320;
+    let right = -1;
+    for (let y = 100; y < 150; y += 1) {
+      for (let x = 0; x < 320; x += 1) {
+        const i = (y * 320 + x) * 4;
+        if (pixels[i] !== window.__back[i] || pixels[i + 1] !== window.__back[i + 1] || pixels[i + 2] !== window.__back[i + 2]) {
+          left = Math.min(left, x);
+          right = Math.max(right, x);
+        }
+      }
+    }
+    return { corner, airborneAt: right < 0 ? null : left };
+  });
+}
+
+const touchCases = {
+  // Pixel 5 upright and on its side, and an iPad Mini on its side: the whole
+  // screen, sharp at a whole factor of device pixels, the controls beside
+  // it; a rotation refits.
+  async touch_screens_show_the_whole_screen_sharp_and_the_controls_beside_it({ browser, url }) {
+    for (const [device, factor, shot] of [['Pixel 5', 3, 'upright'], ['Pixel 5 landscape', 4, 'side'],
+      ['iPad Mini landscape', 5, 'tablet']]) {
+      const tab = await openOnDevice(browser, url, device);
+      assert.strictEqual(await checkFit(tab, ['Score attack', 'Start']), factor, device);
+      await keepShot(tab, shot);
+      if (device === 'Pixel 5') {
+        await tab.emulate(KnownDevices['Pixel 5 landscape']);
+        await sleep(300);
+        assert.strictEqual(await checkFit(tab, ['Score attack', 'Start']), 4, 'after the rotation');
+      }
+      assert.deepStrictEqual(tab.errors, []);
+      await tab.close();
+    }
+  },
+
+  // A desktop at ratio 1.25 and 1.5: the largest whole device factor no
+  // larger than the 640x480 of ratio 1, sharp; no touch controls.
+  async a_desktop_at_ratio_1_25_and_1_5_is_sharp({ browser, url }) {
+    for (const [ratio, factor] of [[1.25, 2], [1.5, 3]]) {
+      const tab = await openGame(browser, url, ratio);
+      await waitForState(tab, 'playing');
+      await waitForPresents(tab, 3);
+      assert.strictEqual(await checkFit(tab, []), factor, `ratio ${ratio}`);
+      if (ratio === 1.25) await keepShot(tab, 'ratio-1.25');
+      assert.deepStrictEqual(tab.errors, []);
+      await tab.close();
+    }
+  },
+
+  // Start starts play and the music; a thumb slid from Left to Right turns,
+  // and Right held with a Jump tap shorter than a frame jumps while walking;
+  // Up held counts TIME; Exit on the end screen ends the game; and after all
+  // the touches the page has neither scrolled nor zoomed.
+  async touch_controls_play_the_game({ browser, url }) {
+    const tab = await openOnDevice(browser, url, 'Pixel 5');
+    const hand = await fingers(tab);
+    await hand.tap('[data-key="57"]');
+    await tab.waitForFunction(() => document.body.dataset.scene === 'play', { timeout: 5000 });
+    await tab.waitForFunction(() => window.__seen.contexts.some((c) => c.state === 'running'), { timeout: 5000 });
+    await sleep(500);
+    const peak = await tab.evaluate(() => window.__seen.audioPeak);
+    assert.ok(peak > 0.01, `the sound output is silent (peak ${peak})`);
+
+    await hand.press(1, '[data-key="203"]');
+    await sleep(300);
+    await hand.slide(1, '[data-key="205"]');
+    await sleep(300);
+    assert.deepStrictEqual(await tab.$$eval('#controls .held', (held) => held.map((b) => b.dataset.key)), ['205']);
+    await hand.tap('[data-key="44"]');  // down and up before the next frame
+    const inTheAir = [];
+    for (let i = 0; i < 12; i += 1) {
+      const { airborneAt } = await readScreen(tab);
+      if (airborneAt !== null) inTheAir.push(airborneAt);
+      await sleep(40);
+    }
+    await hand.lift(1);
+    assert.ok(inTheAir.length >= 3, `the player did not jump (${inTheAir})`);
+    assert.ok(inTheAir[inTheAir.length - 1] > inTheAir[0], `the player did not walk right in the air (${inTheAir})`);
+
+    const still = (await readScreen(tab)).corner;
+    await sleep(300);
+    assert.strictEqual((await readScreen(tab)).corner, still, 'TIME moved without Up');
+    await hand.press(1, '[data-key="200"]');
+    await sleep(700);
+    await hand.lift(1);
+    assert.notStrictEqual((await readScreen(tab)).corner, still, 'holding Up did not count TIME');
+
+    const [x, y] = await hand.centre('#canvas');
+    for (let i = 0; i < 100; i += 1) {
+      if (i % 2) await hand.tapAt(x + (i % 7) * 9, y + (i % 5) * 7);
+      else await hand.tap(i % 4 ? '[data-key="203"]' : '[data-key="44"]');
+    }
+    const view = await tab.evaluate(() => [window.scrollX, window.scrollY, window.visualViewport.scale]);
+    assert.deepStrictEqual(view, [0, 0, 1], 'the page scrolled or zoomed');
+    const selected = await tab.evaluate(() => String(window.getSelection()));
+    assert.strictEqual(selected, '');
+
+    // Standing still, a walker soon touches the player.
+    await tab.waitForFunction(() => document.body.dataset.scene === 'end', { timeout: 20000 });
+    await sleep(200);
+    const exit = await whereThingsAre(tab);
+    assert.deepStrictEqual(exit.controls.map((c) => c.label), ['Exit']);
+    await hand.tap('[data-key="1"]');
+    await waitForState(tab, 'ended', 5000);
+    assert.deepStrictEqual(tab.errors, []);
+  },
+
+  // A web game host's page on another site shows the game in a frame of the
+  // size its uploader set. The screen fills the frame, which takes the
+  // keyboard as the game starts, so a Space pressed before any click starts
+  // play and does not scroll the host; once the host has the keyboard (a
+  // click on it) a cover asks for a click, after which the keys reach the
+  // game again. The host never scrolls.
+  async a_host_page_frame_fills_and_asks_for_a_click({ browser, url, serve }) {
+    for (const [width, height, factor] of [[640, 480, 2], [960, 600, 2]]) {
+      const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'vardomine-host-'));
+      try {
+        fs.writeFileSync(path.join(folder, 'index.html'), `<!doctype html><html><body style="margin:0">
+          <p id="above">A host's page, taller than its window.</p>
+          <iframe id="game" src="${url}" width="${width}" height="${height}" style="border:0;display:block"
+            allow="fullscreen; autoplay; gamepad"></iframe>
+          <div style="height:3000px"></div></body></html>`);
+        // Another site, as a host's games are: localhost against 127.0.0.1.
+        const host = (await serve(folder)).url.replace('127.0.0.1', 'localhost');
+        assert.notStrictEqual(new URL(host).origin, new URL(url).origin);
+        const tab = await browser.newPage();
+        tab.errors = [];
+        tab.on('pageerror', (error) => tab.errors.push(String(error)));
+        await tab.setViewport({ width: 1200, height: 700 });
+        await tab.goto(host, { waitUntil: 'load' });
+        const frame = tab.frames().find((f) => f.url() === url);
+        await frame.waitForFunction(() => document.body.dataset.state === 'playing', { timeout: 15000 });
+        await sleep(500);
+        const look = () => frame.evaluate(() => {
+          const r = document.getElementById('canvas').getBoundingClientRect();
+          return { left: r.left, top: r.top, width: r.width, height: r.height,
+            cover: !document.getElementById('click-to-play').hidden,
+            about: document.getElementById('about').offsetParent !== null };
+        });
+        const fit = await look();
+        assert.deepStrictEqual([fit.width, fit.height], [320 * factor, 240 * factor], JSON.stringify(fit));
+        assert.deepStrictEqual([fit.left, fit.top], [(width - 320 * factor) / 2, (height - 240 * factor) / 2]);
+        assert.strictEqual(fit.about, false, 'the rules text shows in the frame');
+        assert.strictEqual(fit.cover, false, 'the cover shows while the frame has the keyboard');
+        await tab.keyboard.press('Space');
+        await frame.waitForFunction(() => document.body.dataset.scene === 'play', { timeout: 5000 });
+        assert.strictEqual(await tab.evaluate(() => window.scrollY), 0, 'Space scrolled the host');
+
+        await tab.click('#above');
+        await frame.waitForFunction(() => !document.getElementById('click-to-play').hidden, { timeout: 5000 });
+        if (width === 640) await keepShot(tab, 'host-frame');
+        const box = await (await tab.$('#game')).boundingBox();
+        await tab.mouse.click(box.x + width / 2, box.y + height / 2);
+        await frame.waitForFunction(() => document.getElementById('click-to-play').hidden, { timeout: 5000 });
+        for (const key of ['ArrowDown', 'Space', 'ArrowUp', 'ArrowRight']) await tab.keyboard.press(key);
+        assert.strictEqual(await tab.evaluate(() => window.scrollY), 0, 'the keys scrolled the host');
+        await tab.keyboard.press('Escape');
+        await frame.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: 5000 });
+        assert.deepStrictEqual(tab.errors, []);
+        await tab.close();
+      } finally {
+        fs.rmSync(folder, { recursive: true, force: true });
+      }
+    }
+  },
+};
+
+Object.assign(cases, touchCases);
 
 async function main() {
   const run = cases[caseName];

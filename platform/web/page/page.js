@@ -1,6 +1,7 @@
 // The page around the game: one copy per browser, the program and the data
 // files fetched with a loading bar, the game's messages shown where a player
-// sees them, and fullscreen.
+// sees them, the screen fitted to the window in whole device pixels, touch
+// controls, a host's frame, and fullscreen.
 'use strict';
 
 (function () {
@@ -9,7 +10,12 @@
   const screenHeight = 240;
 
   const body = document.body;
+  const game = document.getElementById('game');
   const stage = document.getElementById('stage');
+  const controls = document.getElementById('controls');
+  const clickToPlay = document.getElementById('click-to-play');
+  const framed = window.top !== window.self;
+  let gameModule = null;  // the running game, once it runs
   const canvas = document.getElementById('canvas');
   const loaded = document.getElementById('loaded');
   const problems = document.getElementById('problems');
@@ -79,26 +85,191 @@
     });
   }
 
-  // Fullscreen shows the screen at the largest whole factor that fits, centred on black.
-  function fitFullscreen() {
-    const factor = Math.max(1, Math.floor(Math.min(window.innerWidth / screenWidth, window.innerHeight / screenHeight)));
-    stage.style.setProperty('--fit-width', `${screenWidth * factor}px`);
-    stage.style.setProperty('--fit-height', `${screenHeight * factor}px`);
+  // The screen at the largest whole factor of device pixels that fits the
+  // room it has: on a desktop page no larger than today's 640x480 at ratio 1;
+  // on a touch screen, in a host's frame or fullscreen, the whole window but
+  // the controls' room, below the screen upright and at its sides on its side.
+  const controlRoom = 104;  // CSS px: a 76 px control and its margins
+  const sideRoom = 112;
+
+  function layout() {
+    const ratio = window.devicePixelRatio || 1;
+    const touch = body.classList.contains('touch');
+    const full = document.fullscreenElement === game;
+    const fitted = touch || framed || full;
+    body.classList.toggle('fitted', fitted);
+    body.classList.toggle('framed', framed);
+    const width = document.documentElement.clientWidth;
+    const height = window.innerHeight;
+    const upright = height >= width;
+    let roomWidth = width;
+    let roomHeight = height;
+    if (!fitted) {
+      roomWidth -= 48;
+      roomHeight -= 48;
+    } else if (touch && upright) {
+      roomHeight -= controlRoom;
+    } else if (touch) {
+      roomWidth -= 2 * sideRoom;
+    }
+    let factor = Math.floor(Math.min((roomWidth * ratio) / screenWidth, (roomHeight * ratio) / screenHeight));
+    if (!fitted) factor = Math.min(factor, Math.floor(2 * ratio + 1e-6));
+    factor = Math.max(1, factor);
+    // Sizes and places in whole device pixels.
+    const css = (devicePixels) => `${devicePixels / ratio}px`;
+    const shownWidth = screenWidth * factor;
+    const shownHeight = screenHeight * factor;
+    stage.style.width = css(shownWidth);
+    stage.style.height = css(shownHeight);
+    canvas.style.setProperty('--scale', String(factor / ratio));
+    document.getElementById('screen').style.width = fitted ? '' : css(shownWidth);
+    stage.dataset.factor = factor;
+    game.style.setProperty('--room-height', `${height}px`);
+    stage.style.translate = '';
+    // Places in device pixels that are also whole steps of the browser's
+    // layout (1/64 CSS px): at ratio 3, 110 device pixels would be 36.67 CSS
+    // px, laid out at 36.656, and the screen's columns would come out uneven.
+    let step = 1;
+    const offStep = (n) => Math.abs((((n * 64) / ratio) % 1) - 0.5) < 0.5 - 1e-9;
+    while (step < 64 && offStep(step)) step += 1;
+    const onStep = (devicePixels) => Math.round(devicePixels / step) * step;
+    if (fitted) {
+      const left = onStep((width * ratio - shownWidth) / 2);
+      const top = touch && upright ? 0 : onStep((height * ratio - shownHeight) / 2);
+      stage.style.left = css(left);
+      stage.style.top = css(top);
+      placeControls(touch, upright, width, height, (top + shownHeight) / ratio, left / ratio);
+    } else {
+      stage.style.left = '';
+      stage.style.top = '';
+      // The flow may leave the screen between device pixels: nudged onto them.
+      const box = stage.getBoundingClientRect();
+      const nudge = (at) => (onStep(at * ratio) - at * ratio) / ratio;
+      stage.style.translate = `${nudge(box.left)}px ${nudge(box.top)}px`;
+    }
+    controls.hidden = !touch;
+  }
+
+  function placeControls(touch, upright, width, height, screenBottom, screenLeft) {
+    if (!touch) return;
+    const left = document.getElementById('pad-left');
+    const right = document.getElementById('pad-right');
+    const margin = 12;
+    for (const pad of [left, right]) {
+      pad.style.top = '';
+      pad.style.height = '';
+    }
+    if (upright) {
+      // Below the screen, where the thumbs rest: the bottom of the window.
+      const padTop = Math.max(screenBottom + margin, height - controlRoom - 60);
+      const padHeight = height - padTop - margin;
+      for (const pad of [left, right]) {
+        pad.style.top = `${padTop}px`;
+        pad.style.height = `${padHeight}px`;
+        pad.style.width = `${width / 2 - 2 * margin}px`;
+      }
+      left.style.left = `${margin}px`;
+      right.style.left = `${width / 2 + margin}px`;
+    } else {
+      const sideWidth = screenLeft - 2 * margin;
+      for (const pad of [left, right]) {
+        pad.style.top = `${margin}px`;
+        pad.style.height = `${height - 2 * margin}px`;
+        pad.style.width = `${sideWidth}px`;
+      }
+      left.style.left = `${margin}px`;
+      right.style.left = `${width - screenLeft + margin}px`;
+    }
+  }
+
+  // A touch screen shows its controls from the first touch, or at once when
+  // its pointer is coarse; a desktop with a mouse never does.
+  function becomeTouch() {
+    if (body.classList.contains('touch')) return;
+    body.classList.add('touch');
+    layout();
+  }
+  if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) body.classList.add('touch');
+  window.addEventListener('touchstart', becomeTouch, { passive: true, capture: true });
+
+  // Each finger holds the control it is on; a finger slid onto another
+  // control holds that one instead. The game reads the controls as keys.
+  const held = new Set();
+  function updateHeld(event) {
+    event.preventDefault();
+    const now = new Set();
+    for (const touch of event.touches) {
+      const under = document.elementFromPoint(touch.clientX, touch.clientY);
+      const control = under && under.closest('#controls button[data-key]');
+      if (control && control.offsetParent !== null) now.add(control);
+    }
+    for (const control of held) {
+      if (!now.has(control)) pressControl(control, false);
+    }
+    for (const control of now) {
+      if (!held.has(control)) pressControl(control, true);
+    }
+  }
+  function pressControl(control, down) {
+    if (down) held.add(control);
+    else held.delete(control);
+    control.classList.toggle('held', down);
+    if (gameModule) gameModule._vardomine_touch_key(Number(control.dataset.key), down ? 1 : 0);
+  }
+  for (const type of ['touchstart', 'touchmove', 'touchend', 'touchcancel']) {
+    controls.addEventListener(type, updateHeld, { passive: false });
+  }
+  // The end of a touch is what lets the browser start the sound.
+  controls.addEventListener('touchend', wakeSound);
+  game.addEventListener('contextmenu', (event) => event.preventDefault());
+  function wakeSound() {
+    const context = gameModule && gameModule.SDL2 && gameModule.SDL2.audioContext;
+    if (context && context.state === 'suspended') context.resume().catch(() => {});
+  }
+
+  // In a host's frame the keys are the frame's only while it has the
+  // keyboard: until then a cover asks for the click or tap that gives it.
+  function showFocus() {
+    clickToPlay.hidden = !framed || body.dataset.state !== 'playing' || document.hasFocus();
+  }
+  function takeKeyboard() {
+    canvas.focus({ preventScroll: true });
+    window.focus();
+    showFocus();
+  }
+  if (framed) {
+    clickToPlay.addEventListener('click', takeKeyboard);
+    clickToPlay.addEventListener('touchend', (event) => {
+      event.preventDefault();
+      takeKeyboard();
+    });
+    window.addEventListener('focus', showFocus);
+    window.addEventListener('blur', showFocus);
+  }
+
+  function setScene(scene) {
+    body.dataset.scene = scene;
+    for (const control of [...held]) pressControl(control, false);
+    // While playing on a touch screen the page stands still.
+    const still = body.classList.contains('touch') && scene === 'play';
+    if (still) window.scrollTo(0, 0);
+    document.documentElement.classList.toggle('still', still);
   }
 
   function switchFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen();
-    } else if (stage.requestFullscreen) {
-      fitFullscreen();
-      stage.requestFullscreen().catch((error) => tellProblem(`fullscreen: ${error.message}`));
+    } else if (game.requestFullscreen) {
+      game.requestFullscreen().catch((error) => tellProblem(`fullscreen: ${error.message}`));
     }
     canvas.focus({ preventScroll: true });
   }
 
+  layout();
   document.getElementById('fullscreen').addEventListener('click', switchFullscreen);
-  document.addEventListener('fullscreenchange', fitFullscreen);
-  window.addEventListener('resize', fitFullscreen);
+  document.addEventListener('fullscreenchange', layout);
+  window.addEventListener('resize', layout);
+  window.addEventListener('orientationchange', layout);
   document.getElementById('play-again').addEventListener('click', (event) => {
     event.preventDefault();
     location.reload();
@@ -149,7 +320,7 @@
     const [program, files] = await fetched;
     loaded.style.width = '100%';
 
-    await createVardomine({
+    gameModule = await createVardomine({
       canvas,
       instantiateWasm: (imports, receive) => {
         WebAssembly.instantiate(program, imports).then((instance) => receive(instance, program),
@@ -173,8 +344,13 @@
             setState('playing');
             document.getElementById('loading').hidden = true;
             canvas.focus({ preventScroll: true });
+            showFocus();
+          } else if (what === 'title' || what === 'play' || what === 'end') {
+            setScene(what);
           } else if (what === 'ended') {
             setState('ended');
+            setScene('ended');
+            showFocus();
             if (document.fullscreenElement) document.exitFullscreen();
             showNotice('VARDOMINE has ended.', true);
             releaseCopy();
