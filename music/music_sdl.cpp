@@ -4,10 +4,15 @@
 //
 // Three threads meet here. The game's thread loads and starts the tune; SDL's
 // audio thread renders it in Render; the device keeper watches the device and,
-// when it is lost, opens the default device again. What Render reads (the
-// Player) changes only under SDL's lock of the open device, and which device is
-// open changes only under g_deviceLock, which no call holds for long, so the
-// game never waits for a device to open or close.
+// when it is lost, opens the default device again (starting SDL's audio anew
+// when the sound server itself went away). Everything Render reads (the
+// Player) is guarded by one lock, g_playerLock, which the game and the keeper
+// hold only to change a few fields; Render waits for it a quarter of one
+// buffer's time at most and renders silence when it cannot have it by then, so
+// the audio thread never waits on the game for long.
+// Which device is open is the keeper's alone while it runs: a device is
+// published before it plays and closed (its callback done) before it is
+// forgotten. The game never waits for a device to open or close.
 #include <SDL.h>
 #include <libopenmpt/libopenmpt.h>
 
@@ -15,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,8 +50,10 @@ bool g_ready = false;
 bool g_loop = false;
 float g_volume = 1.0f;
 
-SDL_mutex* g_deviceLock = nullptr;  // guards g_device between the game and the keeper
-SDL_AudioDeviceID g_device = 0;     // 0 while no device is open
+SDL_mutex* g_playerLock = nullptr;  // guards g_player between the game, the keeper and Render
+// The open device, 0 while none is: set before the keeper starts and after it
+// ends by the game's thread, and only by the keeper in between.
+SDL_AudioDeviceID g_device = 0;
 SDL_Thread* g_keeper = nullptr;
 SDL_mutex* g_keeperLock = nullptr;  // with g_keeperWake, wakes the keeper to stop
 SDL_cond* g_keeperWake = nullptr;
@@ -61,20 +69,33 @@ void SayCannotLoad(const char* name, const char* reason) { data_file::SayCannotL
 // Runs change on the Player with the callback held off.
 template <typename Change>
 void WithPlayer(Change change) {
-  SDL_LockMutex(g_deviceLock);
-  if (g_device != 0) SDL_LockAudioDevice(g_device);
+  SDL_LockMutex(g_playerLock);
   change(g_player);
-  if (g_device != 0) SDL_UnlockAudioDevice(g_device);
-  SDL_UnlockMutex(g_deviceLock);
+  SDL_UnlockMutex(g_playerLock);
 }
 
 // The callback renders in pieces of this many frames into its own buffer.
 constexpr int kPieceFrames = 1024;
 float g_piece[kPieceFrames * 2];
 
-// SDL's audio thread, under the device's lock: the tune at its place, as
-// many frames as the device asks, silence where there is no tune.
+// The Player for Render: false when the game or the keeper still holds it
+// after a quarter of one buffer's time, so the device has its buffer in time.
+bool TakePlayerForRender() {
+  const Uint32 mostMilliseconds = std::max<Uint32>(1, g_spec.samples * 250u / static_cast<Uint32>(g_spec.freq));
+  for (Uint32 waited = 0;; ++waited) {
+    if (SDL_TryLockMutex(g_playerLock) == 0) return true;
+    if (waited >= mostMilliseconds) return false;
+    SDL_Delay(1);
+  }
+}
+
+// SDL's audio thread: the tune at its place, as many frames as the device
+// asks, silence where there is no tune or the Player is held too long.
 void Render(void*, Uint8* stream, int length) {
+  if (!TakePlayerForRender()) {
+    std::memset(stream, g_spec.format == AUDIO_U8 ? 0x80 : 0, static_cast<std::size_t>(length));
+    return;
+  }
   const int channels = g_spec.channels;
   const int bytesPerSample = g_spec.format == AUDIO_U8 ? 1 : 2;
   const int frames = length / (channels * bytesPerSample);
@@ -107,50 +128,75 @@ void Render(void*, Uint8* stream, int length) {
     }
     done += count;
   }
+  SDL_UnlockMutex(g_playerLock);
 }
 
-// The default device, playing at once; 0 when none opens.
-SDL_AudioDeviceID OpenDevice() {
+// The default device, opened paused and published in g_device with the
+// Player at its rate before it plays; false when none opens.
+bool OpenDevice() {
   SDL_AudioSpec opened{};
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &g_spec, &opened, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (device == 0) return 0;
-  // Opened paused: the callback is not running yet.
-  g_player.rate = opened.freq;
+  if (device == 0) return false;
+  WithPlayer([&opened](Player& player) { player.rate = opened.freq; });
+  g_device = device;
   SDL_PauseAudioDevice(device, 0);
-  return device;
+  return true;
+}
+
+// Closes the open device, which waits for its callback to end, then forgets it.
+void CloseDevice() {
+  if (g_device == 0) return;
+  SDL_CloseAudioDevice(g_device);
+  g_device = 0;
+}
+
+// The driver is started anew after this many reopens have failed while it
+// still lists an output device: its list is then stale, since its sound server
+// went away. SDL 2.32's PulseAudio driver (the static builds') reaches the
+// server through one connection, which a restarted server leaves dead; SDL
+// 2.26's (Debian 12's) connects anew for each device, and crashes starting up
+// on a server with no sink, so it is never restarted.
+constexpr int kStaleReopensBeforeRestart = 2;
+
+bool DriverNeedsRestarts() {
+  SDL_version linked;
+  SDL_GetVersion(&linked);
+  return SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) >= SDL_VERSIONNUM(2, 28, 0);
+}
+
+// One try at the default device after a loss; true once one is open.
+bool Reopen(int* staleReopens) {
+  // A restart that found no sound server leaves SDL's audio stopped.
+  if (SDL_GetCurrentAudioDriver() == nullptr && SDL_AudioInit(nullptr) != 0) return false;
+  if (OpenDevice()) return true;
+  if (DriverNeedsRestarts() && SDL_GetNumAudioDevices(0) > 0 && ++*staleReopens >= kStaleReopensBeforeRestart) {
+    *staleReopens = 0;
+    SDL_AudioQuit();
+    SDL_AudioInit(nullptr);
+  }
+  return false;
 }
 
 // The device keeper's thread. A device SDL has given up on (unplugged, its
 // sound server gone) reads as stopped; it is closed and the default device is
-// tried again and again until one opens. The tune's place is kept in the
-// module, so it goes on where it was. (SDL's audio is not started anew here:
-// SDL 2.26's PulseAudio driver crashes when started again while in use.)
+// tried again and again until one opens (Reopen). The tune's place is kept in
+// the module, so it goes on where it was.
 int KeepDevice(void*) {
   bool lost = false;
+  int staleReopens = 0;
   SDL_LockMutex(g_keeperLock);
   while (!g_stopping) {
     SDL_CondWaitTimeout(g_keeperWake, g_keeperLock, kKeeperMilliseconds);
     if (g_stopping) break;
     SDL_UnlockMutex(g_keeperLock);
-    SDL_LockMutex(g_deviceLock);
-    const SDL_AudioDeviceID device = g_device;
-    SDL_UnlockMutex(g_deviceLock);
-    if (device != 0 && SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED) {
+    if (g_device != 0 && SDL_GetAudioDeviceStatus(g_device) == SDL_AUDIO_STOPPED) {
       std::fprintf(stderr, "VARDOMINE: the sound device is lost; the game plays on silently until one is back\n");
-      SDL_LockMutex(g_deviceLock);
-      g_device = 0;
-      SDL_UnlockMutex(g_deviceLock);
-      SDL_CloseAudioDevice(device);
+      CloseDevice();
       lost = true;
-    } else if (lost) {
-      const SDL_AudioDeviceID fresh = OpenDevice();
-      if (fresh != 0) {
-        SDL_LockMutex(g_deviceLock);
-        g_device = fresh;
-        SDL_UnlockMutex(g_deviceLock);
-        std::fprintf(stderr, "VARDOMINE: sound is back on the default device\n");
-        lost = false;
-      }
+      staleReopens = 0;
+    } else if (lost && Reopen(&staleReopens)) {
+      std::fprintf(stderr, "VARDOMINE: sound is back on the default device\n");
+      lost = false;
     }
     SDL_LockMutex(g_keeperLock);
   }
@@ -232,12 +278,8 @@ void EndMusic() {
   SDL_UnlockMutex(g_keeperLock);
   SDL_WaitThread(g_keeper, nullptr);
   g_keeper = nullptr;
+  CloseDevice();
   ForgetTune();
-  SDL_LockMutex(g_deviceLock);
-  const SDL_AudioDeviceID device = g_device;
-  g_device = 0;
-  SDL_UnlockMutex(g_deviceLock);
-  if (device != 0) SDL_CloseAudioDevice(device);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   g_ready = false;
   g_stopping = false;
@@ -267,21 +309,17 @@ int pxtone_Ready(void*, int channels, int samplesPerSecond, int bitsPerSample, f
   g_spec.channels = static_cast<Uint8>(channels);
   g_spec.samples = BufferFrames(samplesPerSecond, bufferSeconds);
   g_spec.callback = Render;
-  if (g_deviceLock == nullptr) {
-    g_deviceLock = SDL_CreateMutex();
+  if (g_playerLock == nullptr) {
+    g_playerLock = SDL_CreateMutex();
     g_keeperLock = SDL_CreateMutex();
     g_keeperWake = SDL_CreateCond();
   }
-  g_player.volume = g_volume;
-  const SDL_AudioDeviceID device = OpenDevice();
-  if (device == 0) {
+  WithPlayer([](Player& player) { player.volume = g_volume; });
+  if (!OpenDevice()) {
     SayNoSound(SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return 0;
   }
-  SDL_LockMutex(g_deviceLock);
-  g_device = device;
-  SDL_UnlockMutex(g_deviceLock);
   g_keeper = SDL_CreateThread(KeepDevice, "sound device keeper", nullptr);
   g_ready = true;
   return 1;

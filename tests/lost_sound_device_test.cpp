@@ -1,7 +1,8 @@
-// The sound device goes away while the tune plays and comes back: a private
-// PulseAudio server of the test's own whose one sink, a null sink, is unloaded
-// and loaded again, as when a headset is unplugged and plugged in. What the
-// sink plays is recorded from its monitor. The server, its files and the
+// The sound device goes away while the tune plays and comes back, on a private
+// PulseAudio server of the test's own: its one sink, a null sink, is unloaded
+// and loaded again, as when a headset is unplugged and plugged in; or the
+// server itself is stopped and started again, as when a desktop restarts its
+// sound server. What the sink plays is recorded from its monitor. The server, its files and the
 // recorders go when the test ends; the machine's own sound server, if any, is
 // never reached (clients may not start one).
 #include <SDL.h>
@@ -102,6 +103,10 @@ class LostSoundDevice : public testing::Test {
     setenv("PULSE_CLIENTCONFIG", (dir_ + "/client.conf").c_str(), 1);
     setenv("PULSE_SERVER", ("unix:" + dir_ + "/native").c_str(), 1);
     setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    StartServer();
+  }
+
+  void StartServer() {
     server_ =
         Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
                "-L", "module-native-protocol-unix socket=" + dir_ + "/native auth-anonymous=1", "-L",
@@ -136,60 +141,83 @@ class LostSoundDevice : public testing::Test {
     return ReadSound(dir_ + "/" + name);
   }
 
+  // Plays the tune looped at 0.6, recording it for two seconds; takes the
+  // device away with takeAway, keeps calling the layer for three seconds,
+  // gives it back with giveBack, records four seconds more, and checks that
+  // the tune came back where the loss had stopped it.
+  template <typename TakeAway, typename GiveBack>
+  void LoseAndRegain(TakeAway takeAway, GiveBack giveBack) {
+    ASSERT_EQ(pxtone_Ready(nullptr, 1, kRate, 16, 0.1f, 1, nullptr), 1);
+    pxtone_Tune_SetVolume(0.6f);
+    pxtone_Tune_SetLoop(1);
+    ASSERT_EQ(pxtone_Tune_Load(nullptr, nullptr, kTune.c_str()), 1);
+    Record("headset", "before.raw");
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(pxtone_Tune_Start(0, 0, 0.6f), 1);
+    SDL_Delay(2000);
+    const std::vector<std::int16_t> before = StopRecording("before.raw");
+    ASSERT_GT(Level(before.data() + before.size() / 2, before.size() / 2), 100.0) << "no sound before the loss";
+
+    testing::internal::CaptureStderr();
+    takeAway();
+    const double lostAt = SecondsSince(started);
+    // While the device is gone the calls go on answering; the game does not wait.
+    for (int i = 0; i < 30; ++i) {
+      EXPECT_EQ(pxtone_Tune_SetVolume(0.6f), 1);
+      SDL_Delay(100);
+    }
+    giveBack();
+    Record("headset", "after.raw");
+    SDL_Delay(4000);
+    const std::vector<std::int16_t> after = StopRecording("after.raw");
+    const double endedAt = SecondsSince(started);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("VARDOMINE: the sound device is lost"), std::string::npos) << said;
+    EXPECT_NE(said.find("VARDOMINE: sound is back on the default device"), std::string::npos) << said;
+
+    // The recording's last second in quarters, each looked for in the tune;
+    // the quarter that matches it best gives the place it plays. (One quarter
+    // may hold a dropout of the recorder's on a busy machine.)
+    const std::size_t window = kRate / 4;
+    ASSERT_GT(after.size(), window * 8) << "the recorder caught too little";
+    const std::vector<std::int16_t> tune = Reference(endedAt + 1, 0.6f);
+    double bestRatio = 1e300, bestLevel = 0;
+    std::size_t place = 0;
+    for (int quarter = 1; quarter <= 4; ++quarter) {
+      const std::int16_t* piece = after.data() + after.size() - quarter * window;
+      const double level = Level(piece, window);
+      if (level <= 100.0) continue;
+      double closest = 1e300;
+      std::size_t at = 0;
+      for (std::size_t from = 0; from + window <= tune.size(); from += 4) {
+        double apart = 0;
+        for (std::size_t i = 0; i < window && apart < closest; i += 8) apart += std::abs(piece[i] - tune[from + i]);
+        if (apart < closest) closest = apart, at = from;
+      }
+      const double ratio = closest / (window / 8) / level;
+      if (ratio < bestRatio) bestRatio = ratio, bestLevel = level, place = at + (quarter - 1) * window;
+    }
+    ASSERT_GT(bestLevel, 100.0) << "no sound since the device came back";
+    const double placeSeconds = static_cast<double>(place) / kRate;
+    std::printf("lost at %.2f s, recorded to %.2f s: the tune plays at %.2f s\n", lostAt, endedAt, placeSeconds);
+    EXPECT_LT(bestRatio, 0.1) << "the sound since the return is not the tune";
+    // It went on from where the loss stopped it, not from the beginning.
+    EXPECT_GT(placeSeconds, lostAt - 0.5) << "the tune started over";
+    EXPECT_LT(placeSeconds, endedAt + 0.5) << "the tune ran ahead";
+  }
+
   std::string dir_;
   pid_t server_ = 0;
   pid_t recorder_ = 0;
 };
 
-TEST_F(LostSoundDevice, TheTuneComesBackWhereItWasWhenTheDeviceReturns) {
-  ASSERT_EQ(pxtone_Ready(nullptr, 1, kRate, 16, 0.1f, 1, nullptr), 1);
-  pxtone_Tune_SetVolume(0.6f);
-  pxtone_Tune_SetLoop(1);
-  ASSERT_EQ(pxtone_Tune_Load(nullptr, nullptr, kTune.c_str()), 1);
-  Record("headset", "before.raw");
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_EQ(pxtone_Tune_Start(0, 0, 0.6f), 1);
-  SDL_Delay(2000);
-  const std::vector<std::int16_t> before = StopRecording("before.raw");
-  ASSERT_GT(Level(before.data() + before.size() / 2, before.size() / 2), 100.0) << "no sound before the loss";
+TEST_F(LostSoundDevice, TheTuneComesBackWhereItWasWhenTheOnlySinkReturns) {
+  LoseAndRegain([this] { ASSERT_TRUE(Pactl("unload-module module-null-sink")); },
+                [this] { ASSERT_TRUE(Pactl("load-module module-null-sink sink_name=headset")); });
+}
 
-  testing::internal::CaptureStderr();
-  ASSERT_TRUE(Pactl("unload-module module-null-sink"));
-  const double lostAt = SecondsSince(started);
-  // While the device is gone the calls go on answering; the game does not wait.
-  for (int i = 0; i < 30; ++i) {
-    EXPECT_EQ(pxtone_Tune_SetVolume(0.6f), 1);
-    SDL_Delay(100);
-  }
-  ASSERT_TRUE(Pactl("load-module module-null-sink sink_name=headset"));
-  Record("headset", "after.raw");
-  SDL_Delay(4000);
-  const std::vector<std::int16_t> after = StopRecording("after.raw");
-  const double endedAt = SecondsSince(started);
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("VARDOMINE: the sound device is lost"), std::string::npos) << said;
-  EXPECT_NE(said.find("VARDOMINE: sound is back on the default device"), std::string::npos) << said;
-
-  // The recording's last half second, found in the tune: the place it plays.
-  const std::size_t window = kRate / 2;
-  ASSERT_GT(after.size(), window * 2) << "the recorder caught too little";
-  const std::int16_t* last = after.data() + after.size() - window;
-  const double level = Level(last, window);
-  ASSERT_GT(level, 100.0) << "no sound since the device came back";
-  const std::vector<std::int16_t> tune = Reference(endedAt + 1, 0.6f);
-  std::size_t place = 0;
-  double closest = 1e300;
-  for (std::size_t at = 0; at + window <= tune.size(); at += 4) {
-    double apart = 0;
-    for (std::size_t i = 0; i < window && apart < closest; i += 8) apart += std::abs(last[i] - tune[at + i]);
-    if (apart < closest) closest = apart, place = at;
-  }
-  const double placeSeconds = static_cast<double>(place) / kRate;
-  std::printf("lost at %.2f s, recorded to %.2f s: the tune plays at %.2f s\n", lostAt, endedAt, placeSeconds);
-  EXPECT_LT(closest / (window / 8), level / 10) << "the sound since the return is not the tune";
-  // It went on from where the loss stopped it, not from the beginning.
-  EXPECT_GT(placeSeconds, lostAt - 0.5) << "the tune started over";
-  EXPECT_LT(placeSeconds, endedAt + 0.5) << "the tune ran ahead";
+TEST_F(LostSoundDevice, TheTuneComesBackWhereItWasWhenTheSoundServerRestarts) {
+  LoseAndRegain([this] { Stop(&server_); }, [this] { StartServer(); });
 }
 
 }  // namespace
