@@ -120,7 +120,10 @@ install(TARGETS vardomine RUNTIME DESTINATION ${VARDOMINE_PROGRAM_DIR})
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
     execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VARDOMINE_PROGRAM_DIR}/vardomine\" COMMAND_ERROR_IS_FATAL ANY)
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VARDOMINE_PROGRAM_DIR}/vardomine\" RESULT_VARIABLE stripped)
+    if(NOT stripped EQUAL 0)
+      message(FATAL_ERROR \"strip failed on the program\")
+    endif()
   endif()")
 install(PROGRAMS ${packaging_out}/vardomine DESTINATION games)
 install(FILES
@@ -137,6 +140,11 @@ foreach(size 16 24 32 48 64 128 256)
 endforeach()
 install(FILES ${packaging_out}/vardomine.6.gz DESTINATION share/man/man6)
 install(FILES ${packaging_out}/copyright ${packaging_out}/changelog.gz DESTINATION ${VARDOMINE_DOC_DIR})
+# The .tar.gz links libopenmpt into the program, and its BSD licence goes with it.
+if(VARDOMINE_LINUX_DEPS)
+  install(FILES ${VARDOMINE_LINUX_DEPS}/share/doc/libopenmpt/LICENSE DESTINATION ${VARDOMINE_DOC_DIR}
+    RENAME LIBOPENMPT-LICENSE)
+endif()
 
 set(CPACK_PACKAGE_NAME vardomine)
 set(CPACK_PACKAGE_VERSION ${VARDOMINE_VERSION})
@@ -145,7 +153,12 @@ set(CPACK_PACKAGE_CONTACT "${VARDOMINE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "look up at the moon while walkers cross the ground")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_GENERATOR DEB TGZ)
+# The .deb from the everyday build, the .tar.gz from the static one.
+if(VARDOMINE_LINUX_DEPS)
+  set(CPACK_GENERATOR TGZ)
+else()
+  set(CPACK_GENERATOR DEB)
+endif()
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_PACKAGE_FILE_NAME vardomine-${VARDOMINE_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
 

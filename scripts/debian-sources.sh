@@ -1,12 +1,15 @@
-# Sourced by scripts/windows-deps.sh, scripts/web-deps.sh and scripts/fuzz-deps.sh:
-# Debian 12's own source packages at the versions pinned in
-# scripts/windows-deps.pins, fetched, checked and unpacked, each library's build
-# run with its output in a log, and the CMake step the CMake-built ones share.
+# Sourced by scripts/windows-deps.sh, scripts/web-deps.sh, scripts/fuzz-deps.sh
+# and scripts/linux-deps.sh: Debian's own source packages at the versions
+# pinned in scripts/windows-deps.pins (or the script's own pins), fetched,
+# checked and unpacked, each library's build run with its output in a log, and
+# the CMake step the CMake-built ones share.
 # The sourcing script sets $root, $cache and $prefix, and defines say; before
 # calling cmake_library it sets $jobs and cmake_common, the options every
 # library of its set is configured with (toolchain, build type, prefix).
 
-pins="$root/scripts/windows-deps.pins"
+# A script may set its own pins file first, and may take sources from the
+# Debian release after the machine's too (source_next_release=trixie).
+pins="${pins:-$root/scripts/windows-deps.pins}"
 sudo_if_needed=()
 if [ "$(id -u)" -ne 0 ]; then
   sudo_if_needed=(sudo)
@@ -78,12 +81,26 @@ add_deb_src() {
     say "no deb822 entry of Debian's archive in /etc/apt/sources.list.d/ to take the suites from"
     exit 1
   fi
+  local changed=1
   if [ "$(cat "$deb_src_file" 2>/dev/null)" != "$wanted" ]; then
     say "adding $deb_src_file"
     printf '%s\n' "$wanted" | "${sudo_if_needed[@]}" tee "$deb_src_file" >/dev/null
-    return 0
+    changed=0
   fi
-  return 1
+  # The next release's sources from the same archive: the same entries with
+  # the machine's codename (bookworm, bookworm-security, ...) changed.
+  if [ -n "${source_next_release:-}" ]; then
+    local codename next_file
+    codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
+    next_file="/etc/apt/sources.list.d/vardomine-deb-src-$source_next_release.sources"
+    wanted="$(sed -E "/^Suites:/ s/(^|[ :])$codename/\\1$source_next_release/g" <<<"$wanted")"
+    if [ "$(cat "$next_file" 2>/dev/null)" != "$wanted" ]; then
+      say "adding $next_file"
+      printf '%s\n' "$wanted" | "${sudo_if_needed[@]}" tee "$next_file" >/dev/null
+      changed=0
+    fi
+  fi
+  return $changed
 }
 
 index_has() {

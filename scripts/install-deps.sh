@@ -30,6 +30,7 @@ test_packages=(
   libx11-dev libxtst-dev xvfb    # the real program in a private X server
   openbox                        # a window manager that carries out fullscreen, for the real-window tests
   pulseaudio pulseaudio-utils    # a private sound server whose device is taken away and given back
+  debootstrap                    # the Debian 11 roots the Linux .tar.gz is built and played in (scripts/linux-root.sh)
   clang libclang-rt-14-dev       # the fuzz targets (libFuzzer)
   xz-utils                       # the fuzz targets' instrumented libraries, unpacked from Debian's sources
   dpkg-dev file                  # the package test builds the .deb (dpkg-buildflags, dpkg-shlibdeps); dpkg-source
@@ -76,6 +77,7 @@ fi
 package_packages=(
   dpkg-dev file
   python3                        # the .tar.gz's members sorted and dated (cmake/normalize_archive.py)
+  debootstrap                    # the Debian 11 root the .tar.gz is built in (scripts/linux-root.sh)
   lintian desktop-file-utils appstream
 )
 

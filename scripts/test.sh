@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once in an
 # optimised build (build/), once under AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-sanitize/), a short run of the loaders' fuzz targets (build-fuzz/), the
+# (build-sanitize/), a short run of the loaders' fuzz targets (build-fuzz/), the Linux
+# .tar.gz built in a Debian 11 root and played in a minimal one (build-static/, build-package/), the
 # Windows build (build-windows/) under Wine, run by the plain build's tests
 # labelled windows, and last the browser build (build-web/) in chromium. The
 # libraries those last three build against are built (or found cached) at once,
@@ -17,15 +18,15 @@ jobs="$(nproc)"
 # A file that drifts from .clang-format fails here, named, before anything is built.
 bash "$root/scripts/check-format.sh"
 
-# The three library sets built from Debian's sources (Windows, browser, fuzz
-# targets; each returns at once when cached) start now, side by side and
+# The four library sets built from Debian's sources (Windows, browser, fuzz
+# targets, the Linux .tar.gz; each returns at once when cached) start now, side by side and
 # behind the native stages: most of a cold set is configure scripts on one
 # core each, and at a lower priority they take only the cores the native
 # builds and tests leave free. Each in a session of its own, ended with the
 # script; its log is shown once its stage needs it.
 libraries_log="$(mktemp -d)"
 declare -A library_set
-for set in windows web fuzz; do
+for set in windows web fuzz linux; do
   setsid -w nice -n 10 bash "$root/scripts/$set-deps.sh" >"$libraries_log/$set.log" 2>&1 &
   library_set[$set]=$!
 done
@@ -45,13 +46,15 @@ libraries_ready() {
     exit "$status"
   fi
 }
-# sound-server: the lost-device test, until SDL's PulseAudio driver stops crashing in it (tests/CMakeLists.txt).
+# sound-server: the lost-device tests, run below against the .tar.gz's own SDL (build-static/):
+# Debian 12's SDL 2.26 crashes in them (tests/lost_sound_device.cmake).
 long_runs='soak|fuzz-long|sound-server|release'
 # A build that finds no tests has failed, not passed.
 run_tests() { ctest --test-dir "$1" --no-tests=error --output-on-failure "${@:2}"; }
 # Given each time, so that nothing cached in a build folder turns tests off,
 # nor leaves the Windows tests on in a Linux stage.
-everything=(-DBUILD_TESTING=ON -DVARDOMINE_TOOLS=ON -DVARDOMINE_BENCHMARKS=ON -DVARDOMINE_WINDOWS_BUILD=)
+everything=(-DBUILD_TESTING=ON -DVARDOMINE_TOOLS=ON -DVARDOMINE_BENCHMARKS=ON -DVARDOMINE_WINDOWS_BUILD=
+  -DVARDOMINE_LINUX_ARCHIVE=)
 
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${everything[@]}" -DVARDOMINE_SANITIZE=OFF
 cmake --build "$root/build" -j"$jobs"
@@ -66,6 +69,20 @@ libraries_ready fuzz
 cmake -S "$root/fuzz" -B "$root/build-fuzz" -DCMAKE_CXX_COMPILER=clang++
 cmake --build "$root/build-fuzz" -j"$jobs"
 run_tests "$root/build-fuzz" -LE "$long_runs"
+
+# The Linux .tar.gz for any desktop Linux: its static libraries built in a
+# Debian 11 root (both cached outside the clone), the lost sound device tests
+# against the SDL it links (build-static/), and the archive (played last, below).
+libraries_ready linux
+linux_deps="$(bash "$root/scripts/linux-deps.sh" --prefix)"
+# A build of other libraries would keep their paths in its cache.
+grep -qx "VARDOMINE_LINUX_DEPS:PATH=$linux_deps" "$root/build-static/CMakeCache.txt" 2>/dev/null ||
+  rm -rf "$root/build-static"
+cmake -S "$root" -B "$root/build-static" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARDOMINE_LINUX_DEPS="$linux_deps" \
+  -DBUILD_TESTING=ON -DVARDOMINE_TOOLS=OFF -DVARDOMINE_BENCHMARKS=OFF
+cmake --build "$root/build-static" -j"$jobs"
+run_tests "$root/build-static" -L sound-server
+bash "$root/scripts/build-package.sh" --no-deps --tar-gz-only "$root/build-package"
 
 # The Windows program and its zip, cross-built against libraries cached outside
 # the clone (built cold the first time; build-windows.sh installs the windows
@@ -85,3 +102,13 @@ cmake -S "$root" -B "$root/build" -DVARDOMINE_WINDOWS_BUILD= >/dev/null
 libraries_ready web
 bash "$root/scripts/build-web.sh" "$root/build-web"
 run_tests "$root/build-web"
+
+# The Linux .tar.gz made above, unpacked and played in a minimal Debian 11 root
+# by the plain build's linux-archive test. build/ names the archive only for
+# this stage, and is put back after.
+archives=("$root"/build-package/vardomine-*-linux-x86_64.tar.gz)
+cmake -S "$root" -B "$root/build" -DVARDOMINE_LINUX_ARCHIVE="${archives[0]}" >/dev/null
+status=0
+cmake --build "$root/build" -j"$jobs" --target linux_archive_tests && run_tests "$root/build" -L linux-archive || status=$?
+cmake -S "$root" -B "$root/build" -DVARDOMINE_LINUX_ARCHIVE= >/dev/null
+[ "$status" -eq 0 ] || exit "$status"

@@ -216,6 +216,22 @@ TEST_F(LostSoundDevice, TheTuneComesBackWhereItWasWhenTheOnlySinkReturns) {
                 [this] { ASSERT_TRUE(Pactl("load-module module-null-sink sink_name=headset")); });
 }
 
+// A server with no sink at all, as when the only headset is out before the
+// game starts: no sound, said once, and the game goes on (SDL's PulseAudio
+// driver read the server's null default sink name and crashed).
+TEST_F(LostSoundDevice, AServerWithNoSinkAtTheStartMeansNoSoundNotACrash) {
+  ASSERT_TRUE(Pactl("unload-module module-null-sink"));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(pxtone_Ready(nullptr, 1, kRate, 16, 0.1f, 1, nullptr), 0);
+  EXPECT_EQ(pxtone_Tune_Load(nullptr, nullptr, kTune.c_str()), 0);
+  EXPECT_EQ(pxtone_Tune_Start(0, 0, 0.6f), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  std::size_t lines = 0;
+  for (std::size_t at = said.find("VARDOMINE:"); at != std::string::npos; at = said.find("VARDOMINE:", at + 1)) ++lines;
+  EXPECT_EQ(lines, 1u) << said;
+  EXPECT_NE(said.find("VARDOMINE: no sound"), std::string::npos) << said;
+}
+
 TEST_F(LostSoundDevice, TheTuneComesBackWhereItWasWhenTheSoundServerRestarts) {
   LoseAndRegain([this] { Stop(&server_); }, [this] { StartServer(); });
 }

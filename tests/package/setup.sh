@@ -5,6 +5,6 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$1"
-bash "$root/scripts/build-package.sh" --no-deps "$build"
+bash "$root/scripts/build-package.sh" --no-deps --deb-only "$build"
 source "$root/tests/package/system_layer.sh"
 the_deb "$build"

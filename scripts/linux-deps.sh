@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Builds the Linux .tar.gz's libraries (zlib, libpng, SDL2 and libopenmpt) as
+# static libraries, from Debian's own source packages at the versions pinned
+# in scripts/linux-deps.pins, inside a Debian 11 build root
+# (scripts/linux-root.sh build): a program linked against them needs glibc
+# 2.31 or later and nothing else at load time. SDL is built with its *-shared
+# options, so X11, Wayland, PulseAudio, PipeWire and ALSA are loaded when it
+# starts, where they are, and a machine without one of them still starts.
+#
+# The result lives outside the clone, keyed by the pins, this script, the one
+# that fetches the sources, the patches and the build root (its folder's name
+# holds the key of what it is made of):
+#   ${VARDOMINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vardomine}/linux-<key>
+#
+#   scripts/linux-deps.sh           finds or builds the libraries, prints where
+#   scripts/linux-deps.sh --prefix  only prints where they are (or will be)
+#
+# Needs root (debootstrap, chroot); run scripts/install-deps.sh test first.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cache="${VARDOMINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vardomine}"
+pins="$root/scripts/linux-deps.pins"
+# SDL 2.32 and libopenmpt 0.7 are Debian 13's.
+source_next_release=trixie
+patches=("$root/scripts/patches/libsdl2-pulseaudio-no-default-sink.patch")
+key="$({
+  cat "$pins" "${BASH_SOURCE[0]}" "$root/scripts/debian-sources.sh" "${patches[@]}"
+  basename "$("$root/scripts/linux-root.sh" build --where)"
+} | sha256sum | cut -c1-16)"
+prefix="$cache/linux-$key"
+
+if [ "${1:-}" = --prefix ]; then
+  echo "$prefix"
+  exit 0
+fi
+say() { echo "linux-deps: $*" >&2; }
+# shellcheck source=scripts/debian-sources.sh
+source "$root/scripts/debian-sources.sh"
+claim_prefix
+"$root/scripts/linux-root.sh" build >/dev/null
+in_root() { "$root/scripts/linux-root.sh" build --run "$@"; }
+# cmake_library (scripts/debian-sources.sh) unpacks on this machine and
+# builds in the root.
+cmake() { in_root cmake "$@"; }
+
+# --- Fetch and check ---------------------------------------------------------
+fetch_sources zlib libpng1.6 libsdl2 libopenmpt
+
+# --- Build -------------------------------------------------------------------
+rm -rf "$prefix"
+mkdir -p "$prefix"
+jobs="$(nproc)"
+cmake_common=(-G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix"
+  -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DCMAKE_PREFIX_PATH="$prefix")
+export CFLAGS="-O2 -fPIC" CXXFLAGS="-O2 -fPIC" PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+
+build_zlib() {
+  cd "$(unpack zlib)"
+  in_root ./configure --static --prefix="$prefix"
+  in_root make -j"$jobs" libz.a
+  in_root make install
+}
+
+build_libpng() {
+  cmake_library libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \
+    -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
+}
+
+# Every back end that needs a system library is loaded at run time (*_SHARED);
+# those a game has no use for are left out.
+sdl_options=(
+  -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF -DSDL_RPATH=OFF
+  -DSDL_X11=ON -DSDL_X11_SHARED=ON -DSDL_WAYLAND=ON -DSDL_WAYLAND_SHARED=ON -DSDL_WAYLAND_LIBDECOR=OFF
+  -DSDL_PULSEAUDIO=ON -DSDL_PULSEAUDIO_SHARED=ON -DSDL_PIPEWIRE=ON -DSDL_PIPEWIRE_SHARED=ON
+  -DSDL_ALSA=ON -DSDL_ALSA_SHARED=ON
+  -DSDL_JACK=OFF -DSDL_SNDIO=OFF -DSDL_NAS=OFF -DSDL_ESD=OFF -DSDL_ARTS=OFF -DSDL_FUSIONSOUND=OFF
+  -DSDL_LIBSAMPLERATE=OFF -DSDL_KMSDRM=OFF -DSDL_DIRECTFB=OFF -DSDL_RPI=OFF -DSDL_HIDAPI_LIBUSB=OFF -DSDL_IBUS=OFF
+)
+build_sdl2() {
+  local source
+  source="$(unpack libsdl2)"
+  local patch
+  for patch in "${patches[@]}"; do
+    patch -d "$source" -p1 --quiet <"$patch"
+  done
+  cmake -S "$source" -B "$work/libsdl2-build" "${cmake_common[@]}" "${sdl_options[@]}"
+  cmake --build "$work/libsdl2-build" -j"$jobs"
+  cmake --install "$work/libsdl2-build"
+  # What SDL loads at run time must not be linked: only glibc's own parts.
+  if grep -E '^Libs' "$prefix/lib/pkgconfig/sdl2.pc" | grep -Eo -- '-l[^ ]+' | grep -Evx -- '-l(SDL2|m|dl|pthread|rt|c)'; then
+    say "SDL's pkg-config file links more than glibc (above)"
+    exit 1
+  fi
+}
+
+build_libopenmpt() {
+  cd "$(unpack libopenmpt)"
+  in_root ./configure --prefix="$prefix" --enable-static --disable-shared "${libopenmpt_library_only[@]}"
+  in_root make -j"$jobs"
+  in_root make install
+}
+
+build zlib build_zlib
+build libpng1.6 build_libpng
+build libsdl2 build_sdl2
+build libopenmpt build_libopenmpt
+
+sed 's/^/# /' "$pins" >"$prefix/versions.txt"
+touch "$prefix/.complete"
+echo "$prefix"
