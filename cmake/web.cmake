@@ -58,13 +58,14 @@ include(game/game.cmake)
 include(music/music.cmake)
 target_link_libraries(vardomine_music PUBLIC vardomine_web_libraries)
 
-# vardomine.js and vardomine.wasm: the SDL back end's key map and pads, the
-# browser's own back end and main.
+# vardomine.js and vardomine.wasm: the SDL back end's window, keys and pads,
+# the browser's own back end and main.
 add_executable(vardomine
   platform/web/web_main.cpp
   platform/web/web_backend.cpp
   platform/web/hosted_pacing.cpp
   platform/web/touch_keys.cpp
+  platform/sdl/window.cpp
   platform/sdl/keyboard.cpp
   platform/sdl/keymap.cpp
   platform/sdl/pads.cpp)

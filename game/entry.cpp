@@ -40,6 +40,7 @@ int StartGame(GameState& state) {
   state.backImage = LoadImageFile("./back.png");
   state.playerImage = LoadImageFile("./chara.png");
   state.walkerImage = LoadImageFile("./chara2.png");
+  TellFailedFiles();
 
   SetDrawTarget(-2);
   SetScaleFilter(1);
@@ -78,7 +79,12 @@ bool RunHostedFrame(GameState& state) {
   return KeepRunning();
 }
 
-void EndGame() { EndLibrary(); }
+// The music started here, so it ends here, before the library that its
+// device lives on.
+void EndGame() {
+  music::EndMusic();
+  EndLibrary();
+}
 
 int GameMain() {
   // The state lives on the stack for the whole run.

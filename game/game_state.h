@@ -78,5 +78,5 @@ bool RunFrame(GameState& state);  // one frame: clear, keys, scene, present, cou
 // decides itself which display frame takes a game frame: one frame with no
 // wait, then the exit test. False once the game is to end.
 bool RunHostedFrame(GameState& state);
-void EndGame();  // closes the library
+void EndGame();  // ends the music and closes the library
 int GameMain();  // the whole run; returns the exit code (0, or -1 when the library cannot start)

@@ -44,3 +44,5 @@ int pxtone_Tune_Start(int startSample, int fadeMilliseconds, float volume) {
   fake::Record(Format("pxtone_Tune_Start(%g,%g,%.6g)", startSample, fadeMilliseconds, volume));
   return 1;
 }
+
+void music::EndMusic() { fake::Record("EndMusic()"); }

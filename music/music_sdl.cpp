@@ -27,7 +27,7 @@
 
 #include "music/pxtone.h"
 #include "music/xm_layout.h"
-#include "platform/data_file.h"
+#include "platform/shared/data_file.h"
 
 namespace {
 

@@ -20,12 +20,13 @@ int pxtone_Tune_Load(void* module, const char* typeName, const char* fileName);
 // Starts the loaded tune from the beginning; a fade-in of fadeMilliseconds, at volume.
 int pxtone_Tune_Start(int startSample, int fadeMilliseconds, float volume);
 
-// The real layer's own calls, not in the fake music layer.
 namespace music {
-// The loader behind pxtone_Tune_Load, on the file's bytes; name stands for the
-// file in the stderr line. 1 when the tune is loaded, 0 with one stderr line.
-int LoadTuneBytes(std::vector<std::uint8_t> bytes, const char* name);
-// Closes the sound output and stops watching for a lost device; the SDL back
-// end calls it before SDL quits.
+// Closes the sound output and stops watching for a lost device. Called by
+// EndGame, before EndLibrary: the device lives on SDL, which EndLibrary quits.
 void EndMusic();
+
+// The real layer's own call, not in the fake music layer: the loader behind
+// pxtone_Tune_Load, on the file's bytes; name stands for the file in the
+// stderr line. 1 when the tune is loaded, 0 with one stderr line.
+int LoadTuneBytes(std::vector<std::uint8_t> bytes, const char* name);
 }  // namespace music

@@ -13,12 +13,13 @@
 // taps through platform/shared/tap_latch.h.
 //
 // Who calls, and when (game/entry.cpp): StartGame calls the set-up and start
-// operations once, in the order below; then KeepRunning, the exit test, runs
+// operations once, in the order below, and TellFailedFiles after the
+// pictures; then KeepRunning, the exit test, runs
 // once; then each frame, RunFrame calls DebugClear, ClearScreen, ReadKeyboard,
 // the scene's drawing and keys (RunScene), PresentFrame, the pacing wait
 // (WakeMarginMicroseconds, NowMicroseconds,
 // SleepMicroseconds) and the exit test (IsKeyDown(Esc), then
-// PumpMessages); EndGame calls EndLibrary. GameMain (the program's main) is
+// PumpMessages); EndGame ends the music (music/pxtone.h), then calls EndLibrary. GameMain (the program's main) is
 // that loop for a back end that may block. A back end whose host calls its
 // frames brings its own main instead: StartGame and KeepRunning once, then
 // RunFrame from the host's frame callback while the window is active, and
@@ -81,6 +82,11 @@ int PumpMessages();
 // whole: blocks only on the disk. A handle >= 0, or -1 with one stderr line
 // naming the file and the reason.
 int LoadImageFile(const char* path);
+// Called by StartGame once, after the three pictures. Names the pictures that
+// failed (platform/shared/data_file.h keeps them) where a player who cannot
+// see stderr sees it, and returns once they were seen: a box on the desktop;
+// the browser's page already names them from stderr, and returns at once.
+int TellFailedFiles();
 // [shared] Called by the scenes, the player and the walkers, any number of
 // times a frame. Copies the source rectangle 1:1 to (x, y), clipped to the
 // screen. transparent 1 blends by the image's alpha (an image without alpha

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/data_file.h"
 #include "platform/sdl/failed_files_box.h"
+#include "platform/shared/data_file.h"
 
 namespace {
 

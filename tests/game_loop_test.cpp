@@ -31,11 +31,13 @@ TEST(StartUp, CallsTheLibraryInOrderWithTheGameValues) {
       "LoadImageFile(\"./back.png\")",
       "LoadImageFile(\"./chara.png\")",
       "LoadImageFile(\"./chara2.png\")",
+      "TellFailedFiles()",
       "SetDrawTarget(-2)",
       "SetScaleFilter(1)",
       // Esc held at the start: the exit test runs before any frame, both halves of it.
       "IsKeyDown(0x01)",
       "PumpMessages()",
+      "EndMusic()",
       "EndLibrary()",
   };
   EXPECT_EQ(fake::Calls(), expected);
@@ -79,6 +81,7 @@ TEST(FrameLoop, RunsTheStepsOfAFrameInOrder) {
       "SleepMicroseconds(15666)",
       "IsKeyDown(0x01)",
       "PumpMessages()",
+      "EndMusic()",
       "EndLibrary()",
   };
   EXPECT_EQ(frame, expected);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/data_file.h"
+#include "platform/shared/data_file.h"
 #include "platform/shared/screen.h"
 
 namespace {

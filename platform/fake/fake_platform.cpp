@@ -122,6 +122,11 @@ void* GetWindowHandle() {
   return &g_fake;
 }
 
+int TellFailedFiles() {
+  screen::Trace("TellFailedFiles()");
+  return 0;
+}
+
 int EndLibrary() {
   screen::Trace("EndLibrary()");
   return 0;

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/data_file.h"
+#include "platform/shared/data_file.h"
 
 // The box's text: each file with its reason, and that the game plays on.
 std::string FailedFilesText(const std::vector<data_file::Failure>& failures, int untold);
 
-// Called by PumpMessages before the first frame: the data files that failed
+// Called by TellFailedFiles, after the pictures: the data files that failed
 // so far (the pictures), in one message box over the window, but only when
 // nobody reads stderr (stderr_reader.h). Returns once the box is closed.
 void TellFailedDataFiles(SDL_Window* window);

@@ -1,12 +1,12 @@
-// The real back end: an SDL2 window that shows the software screen enlarged,
-// its events, the keyboard and the clock. The pads have a file of their own.
+// The desktop's back end: the SDL2 window (platform/sdl/window.h, shared with
+// the browser's) opened and shown the software screen enlarged, its events,
+// the keyboard and the clock. The pads have a file of their own.
 #include <SDL.h>
 
 #include <chrono>
 #include <cstdio>
 #include <string>
 
-#include "music/pxtone.h"
 #include "platform/platform.h"
 #include "platform/sdl/come_forward.h"
 #include "platform/sdl/failed_files_box.h"
@@ -14,6 +14,7 @@
 #include "platform/sdl/pads.h"
 #include "platform/sdl/renderer_choice.h"
 #include "platform/sdl/surface_present.h"
+#include "platform/sdl/window.h"
 #include "platform/shared/screen.h"
 #include "platform/shared/wake_margin.h"
 #include "platform/system/precise_sleep.h"
@@ -25,19 +26,6 @@
 
 namespace {
 
-struct Settings {
-  int screenWidth = 640;
-  int screenHeight = 480;
-  double scaleX = 1.0;
-  double scaleY = 1.0;
-  std::string title = "VARDOMINE";
-  int scaleFilter = 0;
-};
-
-Settings g_settings;
-SDL_Window* g_window = nullptr;
-SDL_Renderer* g_renderer = nullptr;
-SDL_Texture* g_texture = nullptr;
 // With no GPU the screen goes straight into the window's framebuffer, and
 // there is no renderer or texture at all.
 bool g_onFramebuffer = false;
@@ -72,13 +60,13 @@ void ToolsPresentLeft() {
 }
 bool ToolsSpin() { return g_hooks.spinInsteadOfSleeping; }
 bool ToolsHold(int keyCode) { return g_hooks.heldKeys != nullptr && g_hooks.heldKeys[keyCode] != 0; }
-const char* ClaimName() { return g_hooks.claimName != nullptr ? g_hooks.claimName : g_settings.title.c_str(); }
+const char* ClaimName() { return g_hooks.claimName != nullptr ? g_hooks.claimName : sdl_window::Title(); }
 #else
 void ToolsPresentEntered() {}
 void ToolsPresentLeft() {}
 bool ToolsSpin() { return false; }
 bool ToolsHold(int) { return false; }
-const char* ClaimName() { return g_settings.title.c_str(); }
+const char* ClaimName() { return sdl_window::Title(); }
 #endif
 
 // ---- The window's picture and mode ------------------------------------------
@@ -95,14 +83,10 @@ const char* ClaimName() { return g_settings.title.c_str(); }
 bool ShowLastFrame() {
   if (!g_framePresented) return true;
   if (g_onFramebuffer) {
-    return surface_present::Show(g_window, screen::Pixels(), screen::Width(), screen::Height(),
-                                 g_settings.scaleFilter == 0);
+    return surface_present::Show(sdl_window::Window(), screen::Pixels(), screen::Width(), screen::Height(),
+                                 sdl_window::Bilinear());
   }
-  if (g_renderer == nullptr) return false;
-  SDL_RenderClear(g_renderer);
-  SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
-  SDL_RenderPresent(g_renderer);
-  return true;
+  return sdl_window::ShowTexture();
 }
 
 // F11 and Alt+Enter switch; a held key's repeats do not.
@@ -114,9 +98,10 @@ bool SwitchesFullscreen(const SDL_KeyboardEvent& key) {
 // Fullscreen covers the window's display at its own resolution; the logical
 // size set in InitLibrary enlarges the screen by whole factors there.
 void SwitchFullscreen() {
-  if (g_window == nullptr) return;
+  SDL_Window* window = sdl_window::Window();
+  if (window == nullptr) return;
   const bool wanted = !g_fullscreen;
-  if (SDL_SetWindowFullscreen(g_window, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) g_fullscreen = wanted;
+  if (SDL_SetWindowFullscreen(window, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) g_fullscreen = wanted;
 }
 
 // ---- Keys --------------------------------------------------------------------
@@ -144,19 +129,8 @@ void HandleEvent(const SDL_Event& event) {
   }
 }
 
-void ApplyScaleFilter() {
-  if (g_texture != nullptr) {
-    SDL_SetTextureScaleMode(g_texture, g_settings.scaleFilter == 1 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-  }
-}
-
 void ReleaseWindow() {
-  if (g_texture != nullptr) SDL_DestroyTexture(g_texture);
-  if (g_renderer != nullptr) SDL_DestroyRenderer(g_renderer);
-  if (g_window != nullptr) SDL_DestroyWindow(g_window);
-  g_texture = nullptr;
-  g_renderer = nullptr;
-  g_window = nullptr;
+  sdl_window::Release();
   g_onFramebuffer = false;
   surface_present::Forget();
 }
@@ -178,6 +152,14 @@ bool ShowsAWindow() {
   return !invisible || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
 }
 
+// The window at the screen's size times the window's scale, truncated, and
+// hidden until InitLibrary shows it.
+bool OpenWindow() {
+  const int width = static_cast<int>(sdl_window::ScreenWidth() * sdl_window::ScaleX());
+  const int height = static_cast<int>(sdl_window::ScreenHeight() * sdl_window::ScaleY());
+  return sdl_window::Create(width, height, SDL_WINDOW_HIDDEN);
+}
+
 #include "assets/icons/window_icon.inc"
 
 // The icon is compiled in, so a game started from any folder has it. A
@@ -188,7 +170,7 @@ void SetIconOfWindow() {
       SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned int*>(kWindowIconPixels), kWindowIconWidth,
                                          kWindowIconHeight, 32, kWindowIconWidth * 4, SDL_PIXELFORMAT_ARGB8888);
   if (icon == nullptr) return;
-  SDL_SetWindowIcon(g_window, icon);
+  SDL_SetWindowIcon(sdl_window::Window(), icon);
   SDL_FreeSurface(icon);
 }
 
@@ -205,14 +187,14 @@ void AnswerLaterCopies(Uint64 everyMilliseconds) {
   const Uint64 now = SDL_GetTicks64();
   if (g_copiesLastAsked != 0 && now - g_copiesLastAsked < everyMilliseconds) return;
   g_copiesLastAsked = now;
-  if (LaterCopyAsked()) ComeForward(g_window);
+  if (LaterCopyAsked()) ComeForward(sdl_window::Window());
 }
 
 // The game stands still while the window is inactive or minimised: this is the
 // one place it waits, at the end of each frame's exit test, so every frame
 // runs whole on an active window. Events are handled about every 25 ms.
 void WaitUntilActive() {
-  while ((!g_focused || g_minimized) && !g_quitRequested && g_window != nullptr) {
+  while ((!g_focused || g_minimized) && !g_quitRequested && sdl_window::Window() != nullptr) {
     AnswerLaterCopies(0);
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, 25)) HandleEvent(event);
@@ -221,35 +203,10 @@ void WaitUntilActive() {
 
 }  // namespace
 
-int SetLogOutput(int) { return 0; }
-
-int SetScreenMode(int width, int height, int bits, int) {
-  if (width <= 0 || height <= 0 || (bits != 8 && bits != 16 && bits != 32)) return -1;
-  g_settings.screenWidth = width;
-  g_settings.screenHeight = height;
-  return 0;
-}
-
-int ChangeWindowMode(int) { return 0; }  // always windowed on this back end
-
-int SetWindowScale(double factorX, double factorY) {
-  if (factorX <= 0) return -1;
-  g_settings.scaleX = factorX;
-  g_settings.scaleY = factorY <= 0 ? factorX : factorY;
-  return 0;
-}
-
-int SetWindowTitle(const char* title) {
-  if (title == nullptr) return -1;
-  g_settings.title = title;
-  if (g_window != nullptr) SDL_SetWindowTitle(g_window, title);
-  return 0;
-}
-
 int InitLibrary() {
-  if (g_window != nullptr) return 0;
+  if (sdl_window::Window() != nullptr) return 0;
   if (!ClaimSingleInstance(ClaimName())) {
-    SayAlreadyRunning(g_settings.title.c_str());
+    SayAlreadyRunning(sdl_window::Title());
     return -1;
   }
 #if defined(__linux__)
@@ -265,30 +222,14 @@ int InitLibrary() {
     return FailToStart("no display");
   }
 
-  const int windowWidth = static_cast<int>(g_settings.screenWidth * g_settings.scaleX);
-  const int windowHeight = static_cast<int>(g_settings.screenHeight * g_settings.scaleY);
-  g_window = SDL_CreateWindow(g_settings.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-                              SDL_WINDOWPOS_CENTERED_DISPLAY(0), windowWidth, windowHeight, SDL_WINDOW_HIDDEN);
-  if (g_window == nullptr) return FailToStart("no window");
+  if (!OpenWindow()) return FailToStart("no window");
   // A framebuffer whose pixels are not laid out as the screen's gets SDL's
   // software renderer, which converts them.
-  g_onFramebuffer = renderer_choice::ChooseBeforeRenderer() && surface_present::Fits(g_window);
-  if (!g_onFramebuffer) {
-    g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (g_renderer == nullptr) g_renderer = SDL_CreateRenderer(g_window, -1, 0);
-    if (g_renderer == nullptr) return FailToStart("no renderer");
-    g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  g_settings.screenWidth, g_settings.screenHeight);
-    if (g_texture == nullptr) return FailToStart("no screen texture");
-    // The screen at the largest whole factor that fits, centred on black: 2x
-    // in the window, more in fullscreen (the framebuffer's own rule too).
-    SDL_RenderSetLogicalSize(g_renderer, g_settings.screenWidth, g_settings.screenHeight);
-    SDL_RenderSetIntegerScale(g_renderer, SDL_TRUE);
-    ApplyScaleFilter();
-  }
+  g_onFramebuffer = renderer_choice::ChooseBeforeRenderer() && surface_present::Fits(sdl_window::Window());
+  if (!g_onFramebuffer && !sdl_window::CreateRenderer(true)) return FailToStart("no renderer");
   SetIconOfWindow();  // on the window the renderer kept
   // Shown only now: a renderer may remake the window, and it should appear once.
-  SDL_ShowWindow(g_window);
+  SDL_ShowWindow(sdl_window::Window());
 
   SDL_StopTextInput();  // plain key states; no input method in the way
   keyboard::Start();
@@ -296,7 +237,7 @@ int InitLibrary() {
   // Without pads the keyboard still plays: no reason to stop.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
-  screen::Open(g_settings.screenWidth, g_settings.screenHeight);
+  screen::Open(sdl_window::ScreenWidth(), sdl_window::ScreenHeight());
   const auto milliseconds =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
   screen::SeedRandom(static_cast<std::uint32_t>(milliseconds.count()));
@@ -309,42 +250,31 @@ int InitLibrary() {
   return 0;
 }
 
-void* GetWindowHandle() { return g_window; }
-
 int EndLibrary() {
-  pads::CloseAll();
-  keyboard::Stop();
-  ReleaseWindow();
-  screen::Close();
-  music::EndMusic();  // its device keeper must be gone before SDL quits
-  SDL_Quit();
+  g_onFramebuffer = false;
+  surface_present::Forget();
+  sdl_window::EndAll();
   ReleaseSingleInstance();
-  return 0;
-}
-
-int SetDrawTarget(int target) { return target == -2 ? 0 : -1; }
-
-int SetScaleFilter(int mode) {
-  if (mode != 0 && mode != 1) return -1;
-  g_settings.scaleFilter = mode;
-  ApplyScaleFilter();
   return 0;
 }
 
 int PresentFrame() {
   ToolsPresentEntered();
-  if (g_window == nullptr) return -1;
+  if (sdl_window::Window() == nullptr) return -1;
   screen::DrawDebugLayer();
-  if (!g_onFramebuffer) SDL_UpdateTexture(g_texture, nullptr, screen::Pixels(), screen::Width() * 4);
+  if (!g_onFramebuffer) sdl_window::UpdateTexture();
   g_framePresented = true;
   const bool shown = ShowLastFrame();
   ToolsPresentLeft();
   return shown ? 0 : -1;
 }
 
+int TellFailedFiles() {
+  TellFailedDataFiles(sdl_window::Window());
+  return 0;
+}
+
 int PumpMessages() {
-  // The exit test before the first frame comes after the pictures.
-  if (!g_framePresented) TellFailedDataFiles(g_window);
   AnswerLaterCopies(kCopiesAskedByTheExitTest);
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/data_file.h"
 #include "platform/platform.h"
+#include "platform/shared/data_file.h"
 #include "platform/shared/screen.h"
 
 namespace {

@@ -20,6 +20,6 @@ add_library(vardomine_shared STATIC
   ${CMAKE_CURRENT_LIST_DIR}/random.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tap_latch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wake_margin.cpp
-  ${VARDOMINE_ROOT_OF_SHARED}/platform/data_file.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/data_file.cpp)
 target_include_directories(vardomine_shared PUBLIC ${VARDOMINE_ROOT_OF_SHARED})
 target_link_libraries(vardomine_shared PUBLIC PNG::PNG)

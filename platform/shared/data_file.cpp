@@ -1,4 +1,4 @@
-#include "platform/data_file.h"
+#include "platform/shared/data_file.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -27,7 +27,7 @@ void SayCannotLoad(const char* what, const char* path, const char* reason);
 
 // Called by a loader whose file failed: that stderr line, "VARDOMINE: cannot
 // load <what> <path>: <reason>", and the file kept for a player who cannot
-// see stderr (the SDL back end shows what is kept before the first frame).
+// see stderr (the SDL back end's TellFailedFiles shows what is kept).
 void TellFailure(const char* what, const char* path, const std::string& reason);
 
 // The failures told since the last call, oldest first, and forgotten. At most

@@ -1,0 +1,5 @@
+// The desktop's main: the SDL back end may block, so the game's own loop
+// (GameMain) runs the whole game.
+#include "game/game_state.h"
+
+int main() { return GameMain(); }

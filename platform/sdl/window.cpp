@@ -1,0 +1,136 @@
+#include "platform/sdl/window.h"
+
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/sdl/keyboard.h"
+#include "platform/sdl/pads.h"
+#include "platform/shared/screen.h"
+
+namespace {
+
+struct Settings {
+  int screenWidth = 640;
+  int screenHeight = 480;
+  double scaleX = 1.0;
+  double scaleY = 1.0;
+  std::string title = "VARDOMINE";
+  int scaleFilter = 0;
+};
+
+Settings g_settings;
+SDL_Window* g_window = nullptr;
+SDL_Renderer* g_renderer = nullptr;
+SDL_Texture* g_texture = nullptr;
+
+void ApplyScaleFilter() {
+  if (g_texture != nullptr) {
+    SDL_SetTextureScaleMode(g_texture, g_settings.scaleFilter == 1 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+  }
+}
+
+}  // namespace
+
+namespace sdl_window {
+
+int ScreenWidth() { return g_settings.screenWidth; }
+int ScreenHeight() { return g_settings.screenHeight; }
+double ScaleX() { return g_settings.scaleX; }
+double ScaleY() { return g_settings.scaleY; }
+const char* Title() { return g_settings.title.c_str(); }
+bool Bilinear() { return g_settings.scaleFilter == 0; }
+
+bool Create(int width, int height, Uint32 flags) {
+  g_window = SDL_CreateWindow(g_settings.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                              SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height, flags);
+  return g_window != nullptr;
+}
+
+SDL_Window* Window() { return g_window; }
+
+bool CreateRenderer(bool vsync) {
+  if (vsync) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (g_renderer == nullptr) g_renderer = SDL_CreateRenderer(g_window, -1, 0);
+  if (g_renderer == nullptr) return false;
+  g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                g_settings.screenWidth, g_settings.screenHeight);
+  if (g_texture == nullptr) return false;
+  // The screen at the largest whole factor that fits, centred on black: 2x
+  // in the desktop's window, more in fullscreen, 1x in the page's canvas.
+  SDL_RenderSetLogicalSize(g_renderer, g_settings.screenWidth, g_settings.screenHeight);
+  SDL_RenderSetIntegerScale(g_renderer, SDL_TRUE);
+  ApplyScaleFilter();
+  return true;
+}
+
+bool HasRenderer() { return g_renderer != nullptr; }
+
+bool UpdateTexture() {
+  if (g_texture == nullptr) return false;
+  return SDL_UpdateTexture(g_texture, nullptr, screen::Pixels(), screen::Width() * 4) == 0;
+}
+
+bool ShowTexture() {
+  if (g_renderer == nullptr) return false;
+  SDL_RenderClear(g_renderer);
+  SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
+  SDL_RenderPresent(g_renderer);
+  return true;
+}
+
+void Release() {
+  if (g_texture != nullptr) SDL_DestroyTexture(g_texture);
+  if (g_renderer != nullptr) SDL_DestroyRenderer(g_renderer);
+  if (g_window != nullptr) SDL_DestroyWindow(g_window);
+  g_texture = nullptr;
+  g_renderer = nullptr;
+  g_window = nullptr;
+}
+
+void EndAll() {
+  pads::CloseAll();
+  keyboard::Stop();
+  Release();
+  screen::Close();
+  SDL_Quit();
+}
+
+}  // namespace sdl_window
+
+// ---- The platform operations that keep or apply the window's settings --------
+
+int SetLogOutput(int) { return 0; }
+
+int SetScreenMode(int width, int height, int bits, int) {
+  if (width <= 0 || height <= 0 || (bits != 8 && bits != 16 && bits != 32)) return -1;
+  g_settings.screenWidth = width;
+  g_settings.screenHeight = height;
+  return 0;
+}
+
+int ChangeWindowMode(int) { return 0; }  // always windowed; fullscreen is the player's key
+
+int SetWindowScale(double factorX, double factorY) {
+  if (factorX <= 0) return -1;
+  g_settings.scaleX = factorX;
+  g_settings.scaleY = factorY <= 0 ? factorX : factorY;
+  return 0;
+}
+
+int SetWindowTitle(const char* title) {
+  if (title == nullptr) return -1;
+  g_settings.title = title;
+  if (g_window != nullptr) SDL_SetWindowTitle(g_window, title);
+  return 0;
+}
+
+void* GetWindowHandle() { return g_window; }
+
+int SetDrawTarget(int target) { return target == -2 ? 0 : -1; }
+
+int SetScaleFilter(int mode) {
+  if (mode != 0 && mode != 1) return -1;
+  g_settings.scaleFilter = mode;
+  ApplyScaleFilter();
+  return 0;
+}

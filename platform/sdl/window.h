@@ -1,0 +1,42 @@
+// The window both SDL back ends show the screen in (the desktop's and the
+// browser's): the settings StartGame gives, the window, its renderer and the
+// screen's texture, and the platform operations that only keep or apply
+// those (set-up, SetDrawTarget, SetScaleFilter, GetWindowHandle).
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+namespace sdl_window {
+
+// What the set-up asked for: the screen's size, the window's scale and title.
+int ScreenWidth();
+int ScreenHeight();
+double ScaleX();
+double ScaleY();
+const char* Title();
+bool Bilinear();  // SetScaleFilter(0)
+
+// The window, titled, centred on the first display; false with SDL's error.
+bool Create(int width, int height, Uint32 flags);
+SDL_Window* Window();  // null before Create and after Release
+
+// A renderer (with the display's vertical blank first if asked, then
+// without) and the screen's texture, enlarged by the largest whole factor
+// that fits, centred on black. False with SDL's error.
+bool CreateRenderer(bool vsync);
+bool HasRenderer();
+
+// The screen's pixels into the texture, then the whole window again: black
+// and the texture on it. False with SDL's error.
+bool UpdateTexture();
+bool ShowTexture();
+
+// Everything Create and CreateRenderer made, gone.
+void Release();
+
+// The end both back ends share: pads, keyboard, window, screen, then SDL.
+void EndAll();
+
+}  // namespace sdl_window
