@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "x11/real_window.h"
 #include "x11/x11_harness.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -204,6 +206,89 @@ TEST_F(Fullscreen, F11AndAltEnterEachSwitchToTheScreenAtTheLargestWholeFactorAnd
   }
 
   EXPECT_EQ(QuitWithEsc(game, window), 0);
+}
+
+// An X desktop's scale is its Xft.dpi resource, on the root window as xrdb
+// and the desktops set it. Each case sets it before the game starts, and
+// takes it away again.
+class DesktopScale : public realwin::RealWindowTest {
+ protected:
+  void TearDown() override {
+    SetResources(nullptr);
+    RealWindowTest::TearDown();
+  }
+  // The root window's RESOURCE_MANAGER; none for null.
+  void SetResources(const char* resources) {
+    Display* display = XOpenDisplay(server_->DisplayName().c_str());
+    ASSERT_NE(display, nullptr);
+    const Atom property = XInternAtom(display, "RESOURCE_MANAGER", False);
+    if (resources == nullptr) {
+      XDeleteProperty(display, DefaultRootWindow(display), property);
+    } else {
+      XChangeProperty(display, DefaultRootWindow(display), property, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(resources), static_cast<int>(std::strlen(resources)));
+    }
+    XCloseDisplay(display);
+  }
+  // The window's picture once it shows the title at any whole factor.
+  std::optional<Image> TitleAtItsFactor(x11h::Process& game, Window* window) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realwin::kStartMs);
+    while (std::chrono::steady_clock::now() < end && game.Running()) {
+      for (Window w : x_->WindowsTitled(realwin::kTitle, game.Pid())) {
+        const std::optional<Image> shot = x_->Capture(w);
+        const int factor = shot ? shot->width / 320 : 0;
+        if (factor >= 2 && shot->width == 320 * factor && shot->height == 240 * factor) {
+          bool white = false;
+          for (int y = 40 * factor; y < 56 * factor && !white; ++y)
+            for (int x = 110 * factor; x < (110 + 13 * 8) * factor && !white; ++x) white = shot->At(x, y) == 0xFFFFFF;
+          if (white) {
+            *window = w;
+            return shot;
+          }
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+  }
+};
+
+TEST_F(DesktopScale, TheWindowIsTheWholeFactorOfTheScreenItsXftDpiAsksForInSharpBlocks) {
+  // The title at 100 %, each screen pixel a 2 x 2 block: the picture every case is held to.
+  x11h::TempDirectory dir;
+  x11h::Process plain;
+  Window plainWindow = None;
+  ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(plain, dir.Path(), "plain.err", &plainWindow));
+  const std::optional<Image> windowed = x_->WaitForCapture(plainWindow, ShowsTitle, kEffectMs);
+  ASSERT_TRUE(windowed && ShowsTitle(*windowed));
+  EXPECT_EQ(QuitWithEsc(plain, plainWindow), 0);
+
+  struct ScaleCase {
+    const char* name;
+    const char* resources;
+    int factor;
+  };
+  const ScaleCase cases[] = {
+      {"At96Twice", "Xft.dpi:\t96\n", 2},
+      {"At120ThreeTimesWhereItFits", "Xcursor.size:\t24\nXft.dpi:\t120\n", 3},
+      {"At144ThreeTimes", "Xft.dpi: 144\nXft.antialias:\t1\n", 3},
+      {"At192FourTimesWouldNotFitThe1024x768Screen", "Xft.dpi:\t192\n", 3},
+      {"OtherResourcesOnlyTwice", "Xcursor.size:\t48\n", 2},
+  };
+  for (const ScaleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(SetResources(c.resources));
+    x11h::Process game;
+    ASSERT_NO_FATAL_FAILURE(StartGame(game, dir.Path(), "game.err"));
+    Window window = None;
+    const std::optional<Image> shot = TitleAtItsFactor(game, &window);
+    ASSERT_TRUE(shot.has_value()) << "no window shows the title at a whole factor: " << Stderr("game.err");
+    Keep(*shot, c.name);
+    EXPECT_EQ(shot->width, 320 * c.factor);
+    EXPECT_EQ(shot->height, 240 * c.factor);
+    EXPECT_EQ(ShowsScaled(*shot, *windowed, c.factor, 0, 0), "");
+    EXPECT_EQ(QuitWithEsc(game, window), 0);
+  }
 }
 
 class SecondStart : public realwin::RealWindowTest {};

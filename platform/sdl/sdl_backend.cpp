@@ -15,8 +15,10 @@
 #include "platform/sdl/renderer_choice.h"
 #include "platform/sdl/surface_present.h"
 #include "platform/sdl/window.h"
+#include "platform/sdl/window_fitting.h"
 #include "platform/shared/screen.h"
 #include "platform/shared/wake_margin.h"
+#include "platform/system/display_scale.h"
 #include "platform/system/precise_sleep.h"
 #include "platform/system/single_instance.h"
 #include "platform/system/start_failure.h"
@@ -69,6 +71,25 @@ bool ToolsHold(int) { return false; }
 const char* ClaimName() { return sdl_window::Title(); }
 #endif
 
+// ---- The window's size on a desktop that scales ----------------------------
+
+// Whether a fit is owed for when fullscreen ends.
+bool g_fitOwed = false;
+
+// The window a whole factor of the screen at its display's scale; fullscreen
+// is left alone and fitted when it ends.
+void FitWindow(bool centre) {
+  if (g_fullscreen) {
+    g_fitOwed = true;
+    return;
+  }
+  g_fitOwed = false;
+  const window_fit::Size screen{sdl_window::ScreenWidth(), sdl_window::ScreenHeight()};
+  const window_fit::Size asked{static_cast<int>(sdl_window::ScreenWidth() * sdl_window::ScaleX()),
+                               static_cast<int>(sdl_window::ScreenHeight() * sdl_window::ScaleY())};
+  window_fitting::Fit(sdl_window::Window(), screen, asked, centre);
+}
+
 // ---- The window's picture and mode ------------------------------------------
 
 // The whole window again: black, and the last frame on it. Presents may come
@@ -102,6 +123,7 @@ void SwitchFullscreen() {
   if (window == nullptr) return;
   const bool wanted = !g_fullscreen;
   if (SDL_SetWindowFullscreen(window, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) g_fullscreen = wanted;
+  if (!g_fullscreen && g_fitOwed) FitWindow(false);
 }
 
 // ---- Keys --------------------------------------------------------------------
@@ -119,9 +141,14 @@ void HandleEvent(const SDL_Event& event) {
       case SDL_WINDOWEVENT_MINIMIZED: g_minimized = true; break;
       case SDL_WINDOWEVENT_RESTORED:
       case SDL_WINDOWEVENT_MAXIMIZED: g_minimized = false; break;
+      case SDL_WINDOWEVENT_DISPLAY_CHANGED: FitWindow(false); break;
       // While the game stands still nothing else would draw what was uncovered.
-      case SDL_WINDOWEVENT_EXPOSED:
-      case SDL_WINDOWEVENT_SIZE_CHANGED: ShowLastFrame(); break;
+      case SDL_WINDOWEVENT_EXPOSED: ShowLastFrame(); break;
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        // Its pixels per unit change as it enters an output of another scale (Wayland).
+        if (window_fitting::PixelsPerUnitChanged(sdl_window::Window())) FitWindow(false);
+        ShowLastFrame();
+        break;
       default: break;
     }
   } else {
@@ -152,12 +179,17 @@ bool ShowsAWindow() {
   return !invisible || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
 }
 
-// The window at the screen's size times the window's scale, truncated, and
-// hidden until InitLibrary shows it.
+// The window at the screen's size times the window's scale, truncated, then
+// fitted to its display's scale, and hidden until InitLibrary shows it. With
+// SDL_WINDOW_ALLOW_HIGHDPI a Wayland window has its output's pixels.
 bool OpenWindow() {
   const int width = static_cast<int>(sdl_window::ScreenWidth() * sdl_window::ScaleX());
   const int height = static_cast<int>(sdl_window::ScreenHeight() * sdl_window::ScaleY());
-  return sdl_window::Create(width, height, SDL_WINDOW_HIDDEN);
+  if (!sdl_window::Create(width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI)) return false;
+  g_fullscreen = false;
+  window_fitting::Forget();
+  FitWindow(true);
+  return true;
 }
 
 #include "assets/icons/window_icon.inc"
@@ -216,6 +248,7 @@ int InitLibrary() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   }
 #endif
+  PrepareForDisplayScale();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return FailToStart("no display");
   if (!ShowsAWindow()) {
     SDL_SetError("no display to show the window on (video driver %s)", SDL_GetCurrentVideoDriver());
@@ -228,6 +261,7 @@ int InitLibrary() {
   g_onFramebuffer = renderer_choice::ChooseBeforeRenderer() && surface_present::Fits(sdl_window::Window());
   if (!g_onFramebuffer && !sdl_window::CreateRenderer(true)) return FailToStart("no renderer");
   SetIconOfWindow();  // on the window the renderer kept
+  WatchDesktopScale(sdl_window::Window());
   // Shown only now: a renderer may remake the window, and it should appear once.
   SDL_ShowWindow(sdl_window::Window());
 
@@ -278,6 +312,7 @@ int PumpMessages() {
   AnswerLaterCopies(kCopiesAskedByTheExitTest);
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
+  if (DesktopScaleChanged()) FitWindow(false);
   WaitUntilActive();
   return g_quitRequested ? -1 : 0;
 }

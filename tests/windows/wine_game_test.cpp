@@ -425,4 +425,101 @@ TEST_F(WineGame, TheZipUnpackedInAFreshFolderStartsThereAndQuitsOnEsc) {
   EXPECT_TRUE(OnlyTheNoSoundLine(LinesOf(Stderr("game.err")))) << Stderr("game.err");
 }
 
+// ---- Display scale -------------------------------------------------------------
+//
+// Wine is given a desktop scale by its LogPixels setting (96 dots per inch at
+// 100 %), one for every monitor. A game aware of it sizes its window by a whole
+// factor of the screen near twice at 100 %, as large as the work area allows.
+// The screen of 1280 x 1024 is wide enough for three times (960 x 720 and the
+// frame) and one frame too narrow for four.
+
+// The title scene at any whole factor: its two lines of white text.
+int WholeFactorOf(const Image& image) {
+  const int factor = image.width / 320;
+  return factor >= 1 && image.width == 320 * factor && image.height == 240 * factor ? factor : 0;
+}
+bool ShowsTitleAtItsFactor(const Image& image) {
+  const int k = WholeFactorOf(image);
+  return k != 0 && HasWhite(image, 110 * k, 40 * k, (110 + 13 * 8) * k, 56 * k) &&
+         HasWhite(image, 100 * k, 180 * k, (100 + 15 * 8) * k, 196 * k);
+}
+
+class WineDisplayScale : public WineGame {
+ protected:
+  static void SetUpTestSuite() { StartServer("1280x1024x24"); }
+
+  void TearDown() override {
+    // The prefix is every Windows test's: back to 100 % whatever happened.
+    SetLogPixels(96);
+    WineGame::TearDown();
+  }
+
+  Window FindGameWindow(x11h::Process& game) override {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWineStartMs);
+    do {
+      for (Window window : x_->WindowsTitled(kTitle)) {
+        const std::optional<Image> shot = CaptureAt(window);
+        if (shot && ShowsTitleAtItsFactor(*shot)) return window;
+      }
+      if (!game.Running()) return None;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < end);
+    return None;
+  }
+
+  // The prefix's LogPixels, which a Wine program reads when it starts.
+  void SetLogPixels(int dpi) {
+    x11h::ProcessOptions options = WineOptions(VARDOMINE_ASSETS, "reg.err");
+    options.arguments = {
+        "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", std::to_string(dpi),
+        "/f"};
+    x11h::Process reg;
+    ASSERT_NO_FATAL_FAILURE(StartGame(reg, options));
+    ASSERT_EQ(reg.WaitForExit(kWineStartMs), std::optional<int>(0)) << Stderr("reg.err");
+  }
+};
+
+TEST_F(WineDisplayScale, TheWindowIsAWholeFactorOfTheScreenInSharpBlocksAtEachScale) {
+  x11h::TempDirectory dir;
+  ASSERT_NO_FATAL_FAILURE(ShootTitleWithReplayRunner(VARDOMINE_REPLAY, VARDOMINE_ASSETS, dir));
+  const std::optional<Image> expected = LoadPng(dir.File("title.png"));
+  ASSERT_TRUE(expected.has_value());
+
+  struct ScaleCase {
+    int dpi;
+    int factor;
+  };
+  const ScaleCase cases[] = {
+      {96, 2},   // 100 %: 640 x 480 as always
+      {120, 3},  // 125 %: 2.5 rounds up where it fits
+      {144, 3},  // 150 %
+      {192, 3},  // 200 %: four times would not fit the screen with the frame
+  };
+  for (const ScaleCase& c : cases) {
+    SCOPED_TRACE("LogPixels " + std::to_string(c.dpi));
+    ASSERT_NO_FATAL_FAILURE(SetLogPixels(c.dpi));
+    x11h::Process game;
+    Window window = None;
+    ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(game, WineOptions(VARDOMINE_ASSETS, "game.err"), &window));
+    const std::optional<x11h::WindowGeometry> geometry = x_->Geometry(window);
+    ASSERT_TRUE(geometry.has_value());
+    EXPECT_EQ(geometry->width, 320 * c.factor);
+    EXPECT_EQ(geometry->height, 240 * c.factor);
+    // Every screen pixel a uniform factor x factor block, the Linux build's title.
+    std::string report;
+    const std::optional<Image> shot = WaitForCaptureAt(
+        window,
+        [&](const Image& image) {
+          return golden::ComparePictures(FromCapture(*expected), FromCapture(image), c.factor, report) == golden::kSame;
+        },
+        kWineEffectMs);
+    ASSERT_TRUE(shot.has_value());
+    Keep(*shot, "dpi" + std::to_string(c.dpi));
+    EXPECT_EQ(golden::ComparePictures(FromCapture(*expected), FromCapture(*shot), c.factor, report), golden::kSame)
+        << "at " << c.dpi << " dpi: " << report;
+    EXPECT_EQ(QuitWithEscUnderWine(game, window), 0);
+    EXPECT_TRUE(OnlyTheNoSoundLine(LinesOf(Stderr("game.err")))) << Stderr("game.err");
+  }
+}
+
 }  // namespace
