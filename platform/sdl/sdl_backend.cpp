@@ -304,7 +304,9 @@ int PresentFrame() {
 }
 
 int TellFailedFiles() {
-  TellFailedDataFiles(sdl_window::Window());
+  // The box comes before the first frame, while the new window may still be
+  // placed: owned by no window it is centred on the screen and seen whole.
+  TellFailedDataFiles(nullptr);
   return 0;
 }
 
