@@ -2,7 +2,7 @@
 # Installs what is missing, builds everything and runs every test: once in an
 # optimised build (build/), once under AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-sanitize/), a short run of the loaders' fuzz targets (build-fuzz/), the Linux
-# .tar.gz built in a Debian 11 root (build-static/, build-package/), the
+# .tar.gz built in a Debian 11 root and played in a minimal one (build-static/, build-package/), the
 # Windows build (build-windows/) under Wine, run by the plain build's tests
 # labelled windows, and last the browser build (build-web/) in chromium. The
 # libraries those last three build against are built (or found cached) at once,
@@ -72,9 +72,7 @@ run_tests "$root/build-fuzz" -LE "$long_runs"
 
 # The Linux .tar.gz for any desktop Linux: its static libraries built in a
 # Debian 11 root (both cached outside the clone), the lost sound device tests
-# against the SDL it links (build-static/), and the archive with its program's
-# needs checked. (Its play in a minimal root, ctest -L linux-archive, is run by
-# hand for now: see tests/linux_archive/archive.cmake.)
+# against the SDL it links (build-static/), and the archive (played last, below).
 libraries_ready linux
 linux_deps="$(bash "$root/scripts/linux-deps.sh" --prefix)"
 # A build of other libraries would keep their paths in its cache.
@@ -105,3 +103,12 @@ libraries_ready web
 bash "$root/scripts/build-web.sh" "$root/build-web"
 run_tests "$root/build-web"
 
+# The Linux .tar.gz made above, unpacked and played in a minimal Debian 11 root
+# by the plain build's linux-archive test. build/ names the archive only for
+# this stage, and is put back after.
+archives=("$root"/build-package/vardomine-*-linux-x86_64.tar.gz)
+cmake -S "$root" -B "$root/build" -DVARDOMINE_LINUX_ARCHIVE="${archives[0]}" >/dev/null
+status=0
+cmake --build "$root/build" -j"$jobs" --target linux_archive_tests && run_tests "$root/build" -L linux-archive || status=$?
+cmake -S "$root" -B "$root/build" -DVARDOMINE_LINUX_ARCHIVE= >/dev/null
+[ "$status" -eq 0 ] || exit "$status"

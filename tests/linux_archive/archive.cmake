@@ -1,8 +1,6 @@
-# The Linux .tar.gz in a minimal Debian 11 root, under the label linux-archive,
-# once build/ names the archive (scripts/test.sh builds it):
-#   cmake -S . -B build -DVARDOMINE_LINUX_ARCHIVE=$PWD/build-package/vardomine-<version>-linux-x86_64.tar.gz
-#   ctest --test-dir build -L linux-archive
-# Not yet in scripts/test.sh: it has not had a run on the shared machine.
+# The Linux .tar.gz in a minimal Debian 11 root, under the label linux-archive.
+# scripts/test.sh builds the archive and names it with
+# -DVARDOMINE_LINUX_ARCHIVE=build-package/vardomine-<version>-linux-x86_64.tar.gz.
 set(VARDOMINE_LINUX_ARCHIVE "" CACHE FILEPATH "The Linux .tar.gz to try in a minimal root (empty: none)")
 if(VARDOMINE_LINUX_ARCHIVE)
   add_executable(linux_archive_tests ${CMAKE_CURRENT_LIST_DIR}/archive_test.cpp)
