@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -253,6 +254,19 @@ class Corpus : public realwin::RealWindowTest {
 
   std::vector<std::string> StderrLines() const { return x11h::SplitLines(Stderr("game.err")); }
 
+  // Every window titled VARDOMINE but the game's own 640x480 one: the box.
+  Window FindBox(x11h::Process& game, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    do {
+      for (Window titled : x_->WindowsTitled(realwin::kTitle, 0)) {
+        const std::optional<x11h::WindowGeometry> at = x_->Geometry(titled);
+        if (at && !(at->width == 640 && at->height == 480)) return titled;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (game.Running() && std::chrono::steady_clock::now() < end);
+    return None;
+  }
+
   x11h::TempDirectory dir_;
 };
 
@@ -319,21 +333,7 @@ struct ReaderCase {
 };
 void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
 
-class Unread : public Corpus, public testing::WithParamInterface<ReaderCase> {
- protected:
-  // Every window titled VARDOMINE but the game's own 640x480 one: the box.
-  Window FindBox(x11h::Process& game, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    do {
-      for (Window titled : x_->WindowsTitled(realwin::kTitle, 0)) {
-        const std::optional<x11h::WindowGeometry> at = x_->Geometry(titled);
-        if (at && !(at->width == 640 && at->height == 480)) return titled;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (game.Running() && std::chrono::steady_clock::now() < end);
-    return None;
-  }
-};
+class Unread : public Corpus, public testing::WithParamInterface<ReaderCase> {};
 
 TEST_P(Unread, ABrokenPictureIsNamedInABoxBeforeTheTitleOnlyWhenNobodyReadsStderr) {
   const ReaderCase& c = GetParam();
@@ -402,6 +402,68 @@ INSTANTIATE_TEST_SUITE_P(Stderr, Unread,
                                          ReaderCase{"Socket", Reader::Socket, true},
                                          ReaderCase{"DevNull", Reader::DevNull, true}),
                          [](const testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });
+
+// ---- A game held in its box ----------------------------------------------------
+
+// The game with a broken picture and nobody reading stderr, held in its box
+// before the first frame: it takes up no later copy that asks for it.
+class HeldInItsBox : public Corpus {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(Corpus::SetUp());
+    MakeFolder({"chara_truncated", "chara.png", Setup::Content, "truncated", "truncated"});
+    x11h::ProcessOptions options = OptionsFor(dir_.Path(), "game.err");
+    options.stderrPath = "/dev/null";
+    std::string error;
+    ASSERT_TRUE(game_.Start(options, &error)) << error;
+    box_ = FindBox(game_, kStartMs);
+    ASSERT_NE(box_, None) << "no box; the game " << (game_.Running() ? "runs" : "ended");
+  }
+
+  // Return presses the box's one button; then the title, and Esc.
+  void CloseTheBoxAndQuit() {
+    EXPECT_TRUE(x_->Focus(box_));
+    EXPECT_TRUE(x_->KeyDown(XK_Return));
+    EXPECT_TRUE(x_->KeyUp(XK_Return));
+    for (int i = 0; i < kEffectMs / 50 && x_->Viewable(box_); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(x_->Viewable(box_)) << "Return did not close the box";
+    // With no window manager the focus stays where the box had it: give it back.
+    for (Window titled : x_->WindowsTitled(realwin::kTitle, game_.Pid())) x_->Focus(titled);
+    const Window window = FindGameWindow(game_);
+    ASSERT_NE(window, None) << "no title after the box";
+    EXPECT_EQ(QuitWithEsc(game_, window), 0);
+  }
+
+  x11h::Process game_;
+  Window box_ = None;
+};
+
+// Each later copy leaves its connection waiting; past the running copy's
+// queue a connect times out, and that too means a copy of ours runs.
+TEST_F(HeldInItsBox, EveryLaterCopyIsRefusedThoughTheQueueIsFull) {
+  const std::size_t windows = x_->WindowsTitled(realwin::kTitle).size();
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    SCOPED_TRACE("later copy " + std::to_string(attempt));
+    x11h::Process later;
+    ASSERT_NO_FATAL_FAILURE(StartGame(later, dir_.Path(), "later.err"));
+    ASSERT_EQ(later.WaitForExit(kEffectMs), std::optional<int>(255)) << "nullopt: it runs beside the first; it says:\n"
+                                                                     << Stderr("later.err");
+  }
+  EXPECT_EQ(x_->WindowsTitled(realwin::kTitle).size(), windows) << "a later copy opened a window";
+  CloseTheBoxAndQuit();
+}
+
+// A session that logs out asks with SIGTERM: the game ends at once, as it
+// does at any other time, and its box goes with it.
+TEST_F(HeldInItsBox, EndsWithTheBoxWhenTheSystemAsks) {
+  game_.Signal(SIGTERM);
+  EXPECT_EQ(game_.WaitForExit(kEffectMs), std::optional<int>(0)) << "nullopt: it waits for the box";
+  for (int i = 0; i < kEffectMs / 50 && x_->Viewable(box_); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(x_->Viewable(box_)) << "the box stays open";
+  EXPECT_EQ(x_->WindowsTitled(realwin::kTitle).size(), 0u) << "a window stays open";
+}
 
 // ---- The machine: no sound device, no display -----------------------------
 
