@@ -137,7 +137,8 @@ foreach(case
     touch_screens_show_the_whole_screen_sharp_and_the_controls_beside_it
     a_desktop_at_ratio_1_25_and_1_5_is_sharp
     touch_controls_play_the_game
-    a_host_page_frame_fills_and_asks_for_a_click)
+    a_host_page_frame_fills_and_asks_for_a_click
+    stands_still_hidden_or_without_the_focus)
   add_test(NAME web_page.${case} COMMAND node ${PROJECT_SOURCE_DIR}/tests/web/page_test.js ${VARDOMINE_SITE} ${case})
   set_tests_properties(web_page.${case} PROPERTIES FIXTURES_REQUIRED web_driver LABELS browser TIMEOUT 120)
 endforeach()

@@ -123,6 +123,51 @@ function siteCopy(change) {
   return folder;
 }
 
+// The page told it is hidden (document.hidden and visibilitychange, as a
+// browser tells a tab it has put behind another), and the window's focus
+// taken away (blur, as when the player clicks into another window), each
+// while the display frames go on: the game stands still as it does on the
+// desktop, presenting nothing, and goes on once the page is back.
+async function standsStillHiddenOrWithoutTheFocus({ browser, url }) {
+  const tab = await openGame(browser, url);
+  await waitForState(tab, 'playing');
+  await waitForPresents(tab, 3);
+  await startPlay(tab);
+  const ways = [
+    {
+      name: 'hidden',
+      leave: () => {
+        Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+        document.dispatchEvent(new Event('visibilitychange'));
+      },
+      back: () => {
+        delete document.hidden;
+        delete document.visibilityState;
+        document.dispatchEvent(new Event('visibilitychange'));
+      },
+    },
+    {
+      name: 'without the focus',
+      leave: () => window.dispatchEvent(new FocusEvent('blur')),
+      back: () => window.dispatchEvent(new FocusEvent('focus')),
+    },
+  ];
+  for (const way of ways) {
+    await waitForPresents(tab, (await tab.evaluate(() => window.__seen.presents)) + 30);
+    await tab.evaluate(way.leave);
+    await sleep(200);  // for the game to take the event
+    const before = await tab.evaluate(() => ({ ...window.__seen }));
+    await sleep(1000);
+    const after = await tab.evaluate(() => ({ ...window.__seen }));
+    assert.ok(after.displayFrames - before.displayFrames > 30, `${way.name}: the display frames stopped too`);
+    assert.strictEqual(after.presents - before.presents, 0, `${way.name}: game frames went on`);
+    await tab.evaluate(way.back);
+    await waitForPresents(tab, after.presents + 30);
+  }
+  assert.deepStrictEqual(tab.errors, []);
+}
+
 const cases = {
   // The first frame is the title, pixel for pixel the desktop's, at 2x.
   async title_as_on_the_desktop({ browser, url }) {
@@ -247,6 +292,8 @@ const cases = {
     const text = await tab.$eval('#notice-text', (element) => element.textContent);
     assert.match(text, /^This browser cannot run VARDOMINE: it has no WebAssembly\./);
   },
+
+  stands_still_hidden_or_without_the_focus: standsStillHiddenOrWithoutTheFocus,
 
   // F11 fills the screen with the game at the largest whole factor that fits, on black.
   async f11_goes_fullscreen_at_a_whole_factor({ browser, url }) {
