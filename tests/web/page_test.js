@@ -54,30 +54,34 @@ async function waitForState(tab, state, timeout = 15000) {
   await tab.waitForFunction((wanted) => document.body.dataset.state === wanted, { timeout }, state);
 }
 
-// Opens the page; every console error and uncaught exception is kept.
-async function openGame(browser, url, scale = 1, viewport = { width: 1200, height: 700 }) {
+// A new tab, set up by `prepare` (its viewport, or a device) before the page
+// loads; every console error and uncaught exception is kept.
+async function openTab(browser, url, prepare) {
   const tab = await browser.newPage();
   tab.errors = [];
   tab.on('console', (message) => message.type() === 'error' && tab.errors.push(message.text()));
   tab.on('pageerror', (error) => tab.errors.push(String(error)));
-  await tab.setViewport({ ...viewport, deviceScaleFactor: scale });
+  await prepare(tab);
   await tab.evaluateOnNewDocument(instrument);
   await tab.goto(url, { waitUntil: 'load' });
   return tab;
+}
+
+// Opens the page in a desktop window.
+function openGame(browser, url, scale = 1, viewport = { width: 1200, height: 700 }) {
+  return openTab(browser, url, (page) => page.setViewport({ ...viewport, deviceScaleFactor: scale }));
 }
 
 async function waitForPresents(tab, count) {
   await tab.waitForFunction((n) => window.__seen.presents >= n, { timeout: 15000 }, count);
 }
 
-// The canvas element's screenshot compared in the page with the replay
-// runner's title, each game pixel a square of `factor` device pixels.
-async function differsFromTitle(tab, factor) {
-  if (factor === undefined) factor = await tab.$eval('#stage', (stage) => Number(stage.dataset.factor));
-  const canvas = await tab.$('#canvas');
-  const shot = await canvas.screenshot({ encoding: 'base64' });
+// '' when the screenshot (a PNG, base64) shows the replay runner's title at
+// `origin`, each game pixel a square of `factor` pixels of the shot; `whole`:
+// the shot holds the title and nothing else.
+function titleDifference(tab, shot, origin, factor, whole) {
   const golden = fs.readFileSync(titleShot).toString('base64');
-  return tab.evaluate(async (shotBase64, goldenBase64, scale) => {
+  return tab.evaluate(async (shotBase64, goldenBase64, [x0, y0], scale, wholeShot) => {
     const pixelsOf = async (base64) => {
       const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
       const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
@@ -88,14 +92,14 @@ async function differsFromTitle(tab, factor) {
     };
     const shotPixels = await pixelsOf(shotBase64);
     const title = await pixelsOf(goldenBase64);
-    if (shotPixels.width !== title.width * scale || shotPixels.height !== title.height * scale) {
+    if (wholeShot && (shotPixels.width !== title.width * scale || shotPixels.height !== title.height * scale)) {
       return `the screenshot is ${shotPixels.width}x${shotPixels.height}, not ${title.width * scale}x${title.height * scale}`;
     }
     let wrong = 0;
     let first = '';
-    for (let y = 0; y < shotPixels.height; y += 1) {
-      for (let x = 0; x < shotPixels.width; x += 1) {
-        const s = (y * shotPixels.width + x) * 4;
+    for (let y = 0; y < title.height * scale; y += 1) {
+      for (let x = 0; x < title.width * scale; x += 1) {
+        const s = ((y0 + y) * shotPixels.width + x0 + x) * 4;
         const t = (Math.floor(y / scale) * title.width + Math.floor(x / scale)) * 4;
         for (let c = 0; c < 3; c += 1) {
           if (shotPixels.data[s + c] !== title.data[t + c]) {
@@ -106,8 +110,16 @@ async function differsFromTitle(tab, factor) {
         }
       }
     }
-    return wrong === 0 ? '' : `${wrong} pixels differ from the title, the first ${first}`;
-  }, shot, golden, factor);
+    return wrong === 0 ? '' : `${wrong} pixels differ from the title at ${scale}x, the first ${first}`;
+  }, shot, golden, origin, factor, whole);
+}
+
+// The canvas element's screenshot against the title, each game pixel a
+// square of `factor` device pixels.
+async function differsFromTitle(tab, factor) {
+  if (factor === undefined) factor = await tab.$eval('#stage', (stage) => Number(stage.dataset.factor));
+  const canvas = await tab.$('#canvas');
+  return titleDifference(tab, await canvas.screenshot({ encoding: 'base64' }), [0, 0], factor, true);
 }
 
 async function startPlay(tab) {
@@ -376,47 +388,12 @@ async function checkFit(tab, expectControls) {
 // A screenshot of the window in device pixels: the screen's part of it is the
 // title, each of its pixels a square of `factor` device pixels.
 async function sharpAsTheTitle(tab, screen, ratio, factor) {
-  const shot = await tab.screenshot({ encoding: 'base64' });
-  const golden = fs.readFileSync(titleShot).toString('base64');
   const origin = [Math.round(screen.left * ratio), Math.round(screen.top * ratio)];
-  return tab.evaluate(async (shotBase64, goldenBase64, [x0, y0], scale) => {
-    const pixelsOf = async (base64) => {
-      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-      const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
-      const surface = new OffscreenCanvas(bitmap.width, bitmap.height);
-      const context = surface.getContext('2d');
-      context.drawImage(bitmap, 0, 0);
-      return context.getImageData(0, 0, bitmap.width, bitmap.height);
-    };
-    const shotPixels = await pixelsOf(shotBase64);
-    const title = await pixelsOf(goldenBase64);
-    let wrong = 0;
-    let first = '';
-    for (let y = 0; y < title.height * scale; y += 1) {
-      for (let x = 0; x < title.width * scale; x += 1) {
-        const s = ((y0 + y) * shotPixels.width + x0 + x) * 4;
-        const t = (Math.floor(y / scale) * title.width + Math.floor(x / scale)) * 4;
-        for (let c = 0; c < 3; c += 1) {
-          if (shotPixels.data[s + c] !== title.data[t + c]) {
-            if (wrong === 0) first = `(${x}, ${y}) is ${shotPixels.data.slice(s, s + 3)}, the title ${title.data.slice(t, t + 3)}`;
-            wrong += 1;
-            break;
-          }
-        }
-      }
-    }
-    return wrong === 0 ? '' : `${wrong} device pixels differ from the title at ${scale}x, the first ${first}`;
-  }, shot, golden, origin, factor);
+  return titleDifference(tab, await tab.screenshot({ encoding: 'base64' }), origin, factor, false);
 }
 
 async function openOnDevice(browser, url, device) {
-  const tab = await browser.newPage();
-  tab.errors = [];
-  tab.on('console', (message) => message.type() === 'error' && tab.errors.push(message.text()));
-  tab.on('pageerror', (error) => tab.errors.push(String(error)));
-  await tab.emulate(KnownDevices[device]);
-  await tab.evaluateOnNewDocument(instrument);
-  await tab.goto(url, { waitUntil: 'load' });
+  const tab = await openTab(browser, url, (page) => page.emulate(KnownDevices[device]));
   await waitForState(tab, 'playing');
   await waitForPresents(tab, 3);
   await sleep(200);
