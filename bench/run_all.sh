@@ -220,14 +220,17 @@ figure_cpu() {
   log "cpu: load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
 }
 
-# The browser build in Debian's chromium (bench/web/run.js), then the same
-# frame natively and as WebAssembly, in turn, three times each.
+# The browser build in Debian's chromium and firefox-esr (bench/web/run.js),
+# then the same frame natively and as WebAssembly, in turn, three times each.
 figure_web() {
   local web=${WEB_BUILD:-$ROOT/build-web}
   bash "$ROOT/scripts/build-web.sh" "$web" >/dev/null
   bash "$ROOT/tests/web/setup.sh"
   wait_quiet web
   node "$ROOT/bench/web/run.js" "$web/site" "$web/bench/bare" "${WEB_LOADS:-7}" | tee "$OUT/web-summary.txt"
+  wait_quiet web
+  node "$ROOT/bench/web/run.js" --engine firefox "$web/site" "$web/bench/bare" "${WEB_LOADS:-7}" |
+    tee -a "$OUT/web-summary.txt"
   for run in 1 2 3; do
     (cd "$ROOT/assets" && "$BIN/frame_cost" 20000 8 | sed 's/^/native: /' &&
       node --no-experimental-fetch "$web/bench/frame_cost.js" 20000 8 | sed 's/^/wasm:   /') | tee -a "$OUT/web-summary.txt"

@@ -117,14 +117,18 @@ add_custom_target(web_zip ALL DEPENDS ${VARDOMINE_WEB_ZIP})
 # The site first: left side by side, a parallel build makes the site twice at once.
 add_dependencies(web_zip site)
 
-# ---- The page in Debian's chromium ---------------------------------------------
+# ---- The page in Debian's chromium and firefox-esr ------------------------------
 # tests/web/setup.sh installs the pinned driver first; each case runs alone in
-# a fresh browser against the site served on 127.0.0.1 (tests/web/page_test.js).
+# a fresh browser against the site served on 127.0.0.1 (tests/web/page_test.js),
+# once in each engine. A case an engine's driver cannot run says why and
+# reports itself skipped (page_test.js lists them).
 add_test(NAME web_browser_driver COMMAND bash ${PROJECT_SOURCE_DIR}/tests/web/setup.sh)
 set_tests_properties(web_browser_driver PROPERTIES FIXTURES_SETUP web_driver LABELS browser)
-add_test(NAME web_chromium_check COMMAND node ${PROJECT_SOURCE_DIR}/tests/web/chromium_check.js)
-set_tests_properties(web_chromium_check PROPERTIES FIXTURES_REQUIRED web_driver LABELS browser)
-foreach(case
+foreach(engine chromium firefox)
+  add_test(NAME web_${engine}_check COMMAND node ${PROJECT_SOURCE_DIR}/tests/web/browser_check.js --engine ${engine})
+  set_tests_properties(web_${engine}_check PROPERTIES FIXTURES_REQUIRED web_driver LABELS browser)
+endforeach()
+set(web_page_cases
     title_as_on_the_desktop
     sharp_at_pixel_ratio_2
     space_starts_play_music_and_sixty_frames
@@ -139,8 +143,13 @@ foreach(case
     touch_controls_play_the_game
     a_host_page_frame_fills_and_asks_for_a_click
     stands_still_hidden_or_without_the_focus)
-  add_test(NAME web_page.${case} COMMAND node ${PROJECT_SOURCE_DIR}/tests/web/page_test.js ${VARDOMINE_SITE} ${case})
-  set_tests_properties(web_page.${case} PROPERTIES FIXTURES_REQUIRED web_driver LABELS browser TIMEOUT 120)
+foreach(engine chromium firefox)
+  foreach(case ${web_page_cases})
+    add_test(NAME web_page.${engine}.${case}
+      COMMAND node ${PROJECT_SOURCE_DIR}/tests/web/page_test.js ${VARDOMINE_SITE} ${case} ${engine})
+    set_tests_properties(web_page.${engine}.${case} PROPERTIES
+      FIXTURES_REQUIRED web_driver LABELS "browser;${engine}" TIMEOUT 120 SKIP_RETURN_CODE 77)
+  endforeach()
 endforeach()
 
 # ---- Benchmarks ----------------------------------------------------------------

@@ -59,13 +59,16 @@ windows_packages=(
 # The browser build: Debian's emscripten (it brings its clang, lld, binaryen
 # and the acorn its optimiser runs on Node), the tools that unpack Debian's
 # library sources, Node and npm for the browser tests' driver
-# (tests/web/package-lock.json), and Debian's chromium to run them in.
+# (tests/web/package-lock.json), and Debian's chromium and firefox-esr to run
+# them in.
 web_packages=(
   emscripten cmake make pkg-config
   dpkg-dev xz-utils bzip2
   python3                        # the site's zip sorted and dated (cmake/normalize_archive.py)
   nodejs
   chromium
+  firefox-esr
+  pulseaudio                     # a private sound server for Firefox, which has no sound output of its own
 )
 # A Node from elsewhere (nodesource's) carries its own npm and conflicts with Debian's.
 if ! command -v npm >/dev/null; then

@@ -1,20 +1,25 @@
-// The browser build's figures, in Debian's chromium on 127.0.0.1:
-//   node bench/web/run.js SITE_FOLDER BARE_FOLDER [LOADS]
+// The browser build's figures, in Debian's chromium (or firefox-esr) on 127.0.0.1:
+//   node bench/web/run.js [--engine chromium|firefox] SITE_FOLDER BARE_FOLDER [LOADS]
 // - the bytes a player's browser fetches, each file gzipped at level 9;
 // - time from navigation to the first frame on the canvas, over LOADS loads
 //   (default 7) each in a fresh browser context, median and spread, for the
 //   game and for the bare page;
 // - CPU of the whole browser (every process of it, from /proc) over 10 s in
 //   play, against the bare page that draws a 320x240 buffer through SDL on
-//   every display frame.
+//   every display frame. Firefox's sound goes through the private sound
+//   server the tests give it (tests/web/browser.js), counted too: chromium's
+//   sound output is a process of its own.
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
-const { serveFolder, launchChromium } = require(path.join(__dirname, '..', '..', 'tests', 'web', 'browser'));
+const { serveFolder, launchBrowser } = require(path.join(__dirname, '..', '..', 'tests', 'web', 'browser'));
 
-const [siteFolder, bareFolder, loadsArgument] = process.argv.slice(2);
+const args = process.argv.slice(2);
+let engine = 'chromium';
+if (args[0] === '--engine') [, engine] = args.splice(0, 2);
+const [siteFolder, bareFolder, loadsArgument] = args;
 const loads = Number(loadsArgument || 7);
 const ticksPerSecond = 100;  // Linux's USER_HZ
 
@@ -68,11 +73,12 @@ async function cpuShare(browser, url, startPlay) {
     await tab.keyboard.press('Space');
     await sleep(1000);
   }
-  const pid = browser.process().pid;
-  const before = cpuTicksOfTree(pid);
+  const pids = [browser.process().pid, ...(browser.soundServerPid ? [browser.soundServerPid] : [])];
+  const ticks = () => pids.reduce((sum, pid) => sum + cpuTicksOfTree(pid), 0);
+  const before = ticks();
   const began = Date.now();
   await sleep(10000);
-  const share = (cpuTicksOfTree(pid) - before) / ticksPerSecond / ((Date.now() - began) / 1000);
+  const share = (ticks() - before) / ticksPerSecond / ((Date.now() - began) / 1000);
   await tab.close();
   return share;
 }
@@ -89,7 +95,8 @@ async function main() {
 
   const site = await serveFolder(siteFolder);
   const bare = await serveFolder(bareFolder);
-  const browser = await launchChromium();
+  const browser = await launchBrowser(engine);
+  console.log(`${engine} ${await browser.version()}`);
   try {
     // The bare page's first frame too: what the browser itself takes to start a page of SDL.
     for (const [name, url] of [['game', site.url], ['bare page', bare.url]]) {

@@ -1,7 +1,10 @@
-// The browser game in Debian's chromium, driven with real key events against
-// the site served on 127.0.0.1. One case per run:
-//   node tests/web/page_test.js SITE_FOLDER CASE
-// CASE is one of the names in `cases` below; the web build's CTest runs each.
+// The browser game in Debian's chromium or firefox-esr, driven with real key
+// events against the site served on 127.0.0.1. One case per run:
+//   node tests/web/page_test.js SITE_FOLDER CASE [ENGINE]
+// CASE is one of the names in `cases` below, ENGINE chromium (the default) or
+// firefox; the web build's CTest runs each case in each engine. A case the
+// engine's driver cannot run is in `cannotRunIn` below, with the reason, and
+// exits with `skipped` for CTest to report.
 'use strict';
 
 const assert = require('assert');
@@ -9,9 +12,9 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { KnownDevices } = require('puppeteer-core');
-const { serveFolder, launchChromium } = require('./browser');
+const { serveFolder, launchBrowser } = require('./browser');
 
-const [siteFolder, caseName] = process.argv.slice(2);
+const [siteFolder, caseName, engine = 'chromium'] = process.argv.slice(2);
 const titleShot = path.join(__dirname, '..', 'replays', 'title_rshift.28.png');
 
 // Watches what the page does, from before its first script: the canvas's
@@ -625,11 +628,32 @@ const touchCases = {
 
 Object.assign(cases, touchCases);
 
+// The cases an engine's driver cannot run, each with the reason. Firefox is
+// driven over WebDriver BiDi, which has no Chrome DevTools Protocol.
+const cannotRunIn = {
+  chromium: {},
+  firefox: {
+    touch_screens_show_the_whole_screen_sharp_and_the_controls_beside_it:
+      'a phone is emulated by CDP alone: over BiDi puppeteer gives Firefox the size, ratio and touch of a ' +
+      'device but not its mobile viewport (isMobile: the page laid out at the phone\'s width, as a phone does)',
+    touch_controls_play_the_game:
+      'its fingers are CDP\'s Input.dispatchTouchEvent (several at once, each by its id), and a BiDi session ' +
+      'has no CDP session to send them through; and it opens a phone, as the case above',
+  },
+};
+const skipped = 77;  // CTest's SKIP_RETURN_CODE for these (cmake/web.cmake)
+
 async function main() {
   const run = cases[caseName];
-  if (!siteFolder || !run) {
-    console.error(`usage: node page_test.js SITE_FOLDER CASE, CASE one of: ${Object.keys(cases).join(' ')}`);
+  if (!siteFolder || !run || !cannotRunIn[engine]) {
+    console.error(`usage: node page_test.js SITE_FOLDER CASE [ENGINE], CASE one of: ${Object.keys(cases).join(' ')}, ` +
+                  `ENGINE one of: ${Object.keys(cannotRunIn).join(' ')}`);
     process.exit(2);
+  }
+  const reason = cannotRunIn[engine][caseName];
+  if (reason) {
+    console.log(`${caseName}: not run in ${engine}: ${reason}`);
+    process.exit(skipped);
   }
   const servers = [];
   const serve = async (folder) => {
@@ -638,10 +662,10 @@ async function main() {
     return site;
   };
   const site = await serve(siteFolder);
-  const browser = await launchChromium();
+  const browser = await launchBrowser(engine);
   try {
-    await run({ browser, url: site.url, serve });
-    console.log(`${caseName}: passed`);
+    await run({ browser, url: site.url, serve, engine });
+    console.log(`${caseName}: passed in ${engine}`);
   } finally {
     await browser.close();
     for (const server of servers) await server.close();
@@ -649,6 +673,6 @@ async function main() {
 }
 
 main().catch((error) => {
-  console.error(`${caseName}: ${error.stack || error}`);
+  console.error(`${caseName} in ${engine}: ${error.stack || error}`);
   process.exit(1);
 });

@@ -1,18 +1,19 @@
-// Proves the browser tests' ground: Debian's chromium starts headless, loads a
-// page served on 127.0.0.1, runs its script and takes a screenshot.
-//   node tests/web/chromium_check.js [SCREENSHOT.png]
+// Proves the browser tests' ground: Debian's chromium (or firefox-esr) starts
+// headless, loads a page served on 127.0.0.1, runs its script and takes a
+// screenshot.
+//   node tests/web/browser_check.js [--engine chromium|firefox] [SCREENSHOT.png]
 'use strict';
 
 const assert = require('assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { serveFolder, launchChromium } = require('./browser');
+const { serveFolder, launchBrowser } = require('./browser');
 
 // A page that draws a 320x240 canvas at 640x480 in sharp pixels: dark sky,
 // one moon-coloured square.
 const page = `<!doctype html>
-<html><head><meta charset="utf-8"><title>chromium check</title><link rel="icon" href="data:,">
+<html><head><meta charset="utf-8"><title>browser check</title><link rel="icon" href="data:,">
 <style>body{margin:0;background:#000}canvas{width:640px;height:480px;image-rendering:pixelated}</style>
 </head><body><canvas id="screen" width="320" height="240"></canvas><script>
 const c = document.getElementById('screen').getContext('2d');
@@ -29,13 +30,16 @@ function pngSize(bytes) {
 }
 
 async function main() {
-  const shot = process.argv[2] || path.join(os.tmpdir(), 'vardomine-chromium-check.png');
+  const args = process.argv.slice(2);
+  let engine = 'chromium';
+  if (args[0] === '--engine') [, engine] = args.splice(0, 2);
+  const shot = args[0] || path.join(os.tmpdir(), `vardomine-${engine}-check.png`);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'vardomine-site-'));
   fs.writeFileSync(path.join(folder, 'index.html'), page);
   const site = await serveFolder(folder);
   let browser;
   try {
-    browser = await launchChromium();
+    browser = await launchBrowser(engine);
     const tab = await browser.newPage();
     const errors = [];
     tab.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
@@ -52,7 +56,7 @@ async function main() {
     const size = pngSize(fs.readFileSync(shot));
     assert.deepStrictEqual(size, { width: 640, height: 480 });
     assert.deepStrictEqual(errors, []);
-    console.log(`chromium ${await browser.version()}: ${site.url} loaded in ${Date.now() - started} ms, ` +
+    console.log(`${engine} ${await browser.version()}: ${site.url} loaded in ${Date.now() - started} ms, ` +
                 `screenshot ${size.width}x${size.height} in ${shot}`);
   } finally {
     if (browser) await browser.close();
@@ -62,6 +66,6 @@ async function main() {
 }
 
 main().catch((error) => {
-  console.error(`chromium check: ${error.stack || error}`);
+  console.error(`browser check: ${error.stack || error}`);
   process.exit(1);
 });
