@@ -267,6 +267,23 @@ class Corpus : public realwin::RealWindowTest {
     return None;
   }
 
+  // Whether the window is unmapped within kEffectMs.
+  bool Unmapped(Window window) {
+    for (int i = 0; i < kEffectMs / 50 && x_->Viewable(window); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return !x_->Viewable(window);
+  }
+
+  // Return presses the box's one button. With no window manager the focus
+  // stays where the box had it: it is given back to the game's window.
+  void CloseBox(x11h::Process& game, Window box) {
+    EXPECT_TRUE(x_->Focus(box));
+    EXPECT_TRUE(x_->KeyDown(XK_Return));
+    EXPECT_TRUE(x_->KeyUp(XK_Return));
+    ASSERT_TRUE(Unmapped(box)) << "Return did not close the box";
+    for (Window titled : x_->WindowsTitled(realwin::kTitle, game.Pid())) x_->Focus(titled);
+  }
+
   x11h::TempDirectory dir_;
 };
 
@@ -370,15 +387,7 @@ TEST_P(Unread, ABrokenPictureIsNamedInABoxBeforeTheTitleOnlyWhenNobodyReadsStder
         box, [](const Image&) { return true; }, kEffectMs);
     ASSERT_TRUE(shot.has_value());
     Keep(*shot, "box");
-    // Return presses the box's one button.
-    EXPECT_TRUE(x_->Focus(box));
-    EXPECT_TRUE(x_->KeyDown(XK_Return));
-    EXPECT_TRUE(x_->KeyUp(XK_Return));
-    for (int i = 0; i < kEffectMs / 50 && x_->Viewable(box); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_FALSE(x_->Viewable(box)) << "Return did not close the box";
-    // With no window manager the focus stays where the box had it: give it back.
-    for (Window titled : x_->WindowsTitled(realwin::kTitle, game.Pid())) x_->Focus(titled);
+    ASSERT_NO_FATAL_FAILURE(CloseBox(game, box));
   }
   const Window window = FindGameWindow(game);
   ASSERT_NE(window, None) << "no title after the box";
@@ -420,16 +429,9 @@ class HeldInItsBox : public Corpus {
     ASSERT_NE(box_, None) << "no box; the game " << (game_.Running() ? "runs" : "ended");
   }
 
-  // Return presses the box's one button; then the title, and Esc.
+  // The box closed, then the title, and Esc.
   void CloseTheBoxAndQuit() {
-    EXPECT_TRUE(x_->Focus(box_));
-    EXPECT_TRUE(x_->KeyDown(XK_Return));
-    EXPECT_TRUE(x_->KeyUp(XK_Return));
-    for (int i = 0; i < kEffectMs / 50 && x_->Viewable(box_); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_FALSE(x_->Viewable(box_)) << "Return did not close the box";
-    // With no window manager the focus stays where the box had it: give it back.
-    for (Window titled : x_->WindowsTitled(realwin::kTitle, game_.Pid())) x_->Focus(titled);
+    ASSERT_NO_FATAL_FAILURE(CloseBox(game_, box_));
     const Window window = FindGameWindow(game_);
     ASSERT_NE(window, None) << "no title after the box";
     EXPECT_EQ(QuitWithEsc(game_, window), 0);
@@ -445,10 +447,9 @@ TEST_F(HeldInItsBox, EveryLaterCopyIsRefusedThoughTheQueueIsFull) {
   const std::size_t windows = x_->WindowsTitled(realwin::kTitle).size();
   for (int attempt = 0; attempt < 8; ++attempt) {
     SCOPED_TRACE("later copy " + std::to_string(attempt));
-    x11h::Process later;
-    ASSERT_NO_FATAL_FAILURE(StartGame(later, dir_.Path(), "later.err"));
-    ASSERT_EQ(later.WaitForExit(kEffectMs), std::optional<int>(255)) << "nullopt: it runs beside the first; it says:\n"
-                                                                     << Stderr("later.err");
+    ASSERT_EQ(RunAnotherCopy(dir_.Path(), "later.err"), std::optional<int>(255))
+        << "nullopt: it runs beside the first; it says:\n"
+        << Stderr("later.err");
   }
   EXPECT_EQ(x_->WindowsTitled(realwin::kTitle).size(), windows) << "a later copy opened a window";
   CloseTheBoxAndQuit();
@@ -459,9 +460,7 @@ TEST_F(HeldInItsBox, EveryLaterCopyIsRefusedThoughTheQueueIsFull) {
 TEST_F(HeldInItsBox, EndsWithTheBoxWhenTheSystemAsks) {
   game_.Signal(SIGTERM);
   EXPECT_EQ(game_.WaitForExit(kEffectMs), std::optional<int>(0)) << "nullopt: it waits for the box";
-  for (int i = 0; i < kEffectMs / 50 && x_->Viewable(box_); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(x_->Viewable(box_)) << "the box stays open";
+  EXPECT_TRUE(Unmapped(box_)) << "the box stays open";
   EXPECT_EQ(x_->WindowsTitled(realwin::kTitle).size(), 0u) << "a window stays open";
 }
 

@@ -363,9 +363,7 @@ TEST_F(RealProgram, ASecondCopyEndsAtOnceWithStatus255AndOneLine) {
   Window window = None;
   ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(first, dir.Path(), "first.err", &window));
 
-  x11h::Process second;
-  ASSERT_NO_FATAL_FAILURE(StartGame(second, dir.Path(), "second.err"));
-  const std::optional<int> status = second.WaitForExit(kEffectMs);
+  const std::optional<int> status = RunAnotherCopy(dir.Path(), "second.err");
   ASSERT_TRUE(status.has_value()) << "the second copy is still running";
   EXPECT_EQ(*status, 255);
   const std::string said = Stderr("second.err");
@@ -584,9 +582,7 @@ TEST_F(OneCopyPerUser, AnotherAccountHoldingMyNameNeitherStopsMeNorCountsAsACopy
     ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(mine, dir.Path(), "mine.err", &window));
 
     // My claim holds on the next number: a second copy of mine is refused.
-    x11h::Process second;
-    ASSERT_NO_FATAL_FAILURE(StartGame(second, dir.Path(), "second.err"));
-    EXPECT_EQ(second.WaitForExit(kEffectMs), std::optional<int>(255)) << "nullopt: my second copy runs";
+    EXPECT_EQ(RunAnotherCopy(dir.Path(), "second.err"), std::optional<int>(255)) << "nullopt: my second copy runs";
     EXPECT_EQ(QuitWithEsc(mine, window), 0);
   }
 }
@@ -600,9 +596,7 @@ TEST_F(RealProgram, ARunningCopyRefusesEverySecondCopyHoweverMany) {
   ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(first, dir.Path(), "first.err", &window));
   for (int attempt = 0; attempt < 16; ++attempt) {
     SCOPED_TRACE("second copy " + std::to_string(attempt));
-    x11h::Process second;
-    ASSERT_NO_FATAL_FAILURE(StartGame(second, dir.Path(), "second.err"));
-    ASSERT_EQ(second.WaitForExit(kEffectMs), std::optional<int>(255)) << "nullopt: it runs beside the first";
+    ASSERT_EQ(RunAnotherCopy(dir.Path(), "second.err"), std::optional<int>(255)) << "nullopt: it runs beside the first";
   }
   EXPECT_EQ(QuitWithEsc(first, window), 0);
 }

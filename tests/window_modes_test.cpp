@@ -305,10 +305,8 @@ TEST_F(SecondStart, BringsTheMinimisedGameForwardAndEndsAtOnceWith255AndOneLine)
   ASSERT_TRUE(Minimise(window, kEffectMs)) << "openbox did not minimise the game";
   ASSERT_FALSE(WaitUntilForward(window, 500)) << "the game came back by itself";
 
-  x11h::Process second;
   const auto started = std::chrono::steady_clock::now();
-  ASSERT_NO_FATAL_FAILURE(StartGame(second, dir.Path(), "second.err"));
-  const std::optional<int> status = second.WaitForExit(kEffectMs);
+  const std::optional<int> status = RunAnotherCopy(dir.Path(), "second.err");
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   ASSERT_TRUE(status.has_value()) << "the second copy is still running; it says:\n" << Stderr("second.err");
   RecordProperty("second_copy_ms", static_cast<int>(took.count()));

@@ -145,6 +145,20 @@ void RealWindowTest::StartGameWithWindow(x11h::Process& game, const std::string&
   StartGameWithWindow(game, OptionsFor(dir, stderrName), window);
 }
 
+std::optional<int> RealWindowTest::RunAnotherCopy(const x11h::ProcessOptions& options, int timeoutMs) {
+  x11h::Process copy;
+  std::string error;
+  if (!copy.Start(options, &error)) {
+    ADD_FAILURE() << "another copy cannot be run: " << error;
+    return std::nullopt;
+  }
+  return copy.WaitForExit(timeoutMs);
+}
+
+std::optional<int> RealWindowTest::RunAnotherCopy(const std::string& dir, const std::string& stderrName) {
+  return RunAnotherCopy(OptionsFor(dir, stderrName), kEffectMs);
+}
+
 Window RealWindowTest::FindGameWindow(x11h::Process& game) {
   return x_->FindWindowShowing(kTitle, game.Pid(), ShowsTitle, kStartMs);
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,10 @@ class RealWindowTest : public testing::Test {
   // stderr when no window shows the title.
   void StartGameWithWindow(x11h::Process& game, const x11h::ProcessOptions& options, Window* window);
   void StartGameWithWindow(x11h::Process& game, const std::string& dir, const std::string& stderrName, Window* window);
+  // Starts one more copy of the game and waits up to timeoutMs for it to end:
+  // its exit status, or nullopt while it runs on (a failure when it cannot be run).
+  std::optional<int> RunAnotherCopy(const x11h::ProcessOptions& options, int timeoutMs);
+  std::optional<int> RunAnotherCopy(const std::string& dir, const std::string& stderrName);
   // Holds Esc until the game ends; its exit status, or -1 if it went on.
   int QuitWithEsc(x11h::Process& game, Window window);
   // What the game started with that stderrName wrote on stderr.
