@@ -528,23 +528,18 @@ Window XSession::ActiveWindow() {
   return window;
 }
 
-bool XSession::KeyDown(KeySym keysym) {
+bool XSession::SendKey(KeySym keysym, bool down) {
   if (display_ == nullptr) return false;
   const KeyCode code = XKeysymToKeycode(display_, keysym);
   if (code == 0) return false;
-  const bool sent = XTestFakeKeyEvent(display_, code, True, CurrentTime);
+  const bool sent = XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
   XSync(display_, False);
   return sent;
 }
 
-bool XSession::KeyUp(KeySym keysym) {
-  if (display_ == nullptr) return false;
-  const KeyCode code = XKeysymToKeycode(display_, keysym);
-  if (code == 0) return false;
-  const bool sent = XTestFakeKeyEvent(display_, code, False, CurrentTime);
-  XSync(display_, False);
-  return sent;
-}
+bool XSession::KeyDown(KeySym keysym) { return SendKey(keysym, true); }
+
+bool XSession::KeyUp(KeySym keysym) { return SendKey(keysym, false); }
 
 std::optional<Image> XSession::Capture(Window window) {
   XWindowAttributes attributes;

@@ -219,6 +219,8 @@ class XSession {
   std::optional<Image> WaitForCapture(Window window, const std::function<bool(const Image&)>& done, int timeoutMs);
 
  private:
+  bool SendKey(KeySym keysym, bool down);
+
   Display* display_ = nullptr;
 };
 
