@@ -176,14 +176,17 @@ class WineGame : public realwin::RealWindowTest {
     return last;
   }
 
-  // The window titled VARDOMINE once it shows the title, found among all
+  // The window titled VARDOMINE once it shows the title.
+  Window FindGameWindow(x11h::Process& game) override { return FindWindowShowing(game, ShowsTitle); }
+
+  // The window titled VARDOMINE once shows(its picture), found among all
   // that Wine maps; None when the game ends first or the time is up.
-  Window FindGameWindow(x11h::Process& game) override {
+  Window FindWindowShowing(x11h::Process& game, bool (*shows)(const Image&)) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWineStartMs);
     do {
       for (Window window : x_->WindowsTitled(kTitle)) {
         const std::optional<Image> shot = CaptureAt(window);
-        if (shot && ShowsTitle(*shot)) return window;
+        if (shot && shows(*shot)) return window;
       }
       if (!game.Running()) return None;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -309,9 +312,7 @@ TEST_F(WineGame, ASecondCopyEndsAtOnceWithStatus255AndOneLine) {
   ASSERT_NO_FATAL_FAILURE(StartGameWithWindow(first, WineOptions(dir.Path(), "first.err"), &window));
 
   // Its stderr goes to a file, so it shows no message box and waits for nobody.
-  x11h::Process second;
-  ASSERT_NO_FATAL_FAILURE(StartGame(second, WineOptions(dir.Path(), "second.err")));
-  const std::optional<int> status = second.WaitForExit(kWineEffectMs);
+  const std::optional<int> status = RunAnotherCopy(WineOptions(dir.Path(), "second.err"), kWineEffectMs);
   ASSERT_TRUE(status.has_value()) << "the second copy is still running";
   EXPECT_EQ(*status, 255) << "-1, as Wine hands it on";
   EXPECT_EQ(LinesOf(Stderr("second.err")),
@@ -338,10 +339,8 @@ TEST_F(WineGame, ASecondCopyWhoseStderrNobodyReadsBringsTheMinimisedGameForwardA
 
   x11h::ProcessOptions options = WineOptions(dir.Path(), "second.err");
   options.stderrPath = "/dev/null";
-  x11h::Process second;
   const auto started = std::chrono::steady_clock::now();
-  ASSERT_NO_FATAL_FAILURE(StartGame(second, options));
-  const std::optional<int> status = second.WaitForExit(kWineEffectMs);
+  const std::optional<int> status = RunAnotherCopy(options, kWineEffectMs);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   ASSERT_TRUE(status.has_value()) << "the second copy still runs: "
                                   << (x_->WindowsTitled(kTitle).size() > 1 ? "a box waits" : "no box");
@@ -454,18 +453,7 @@ class WineDisplayScale : public WineGame {
     WineGame::TearDown();
   }
 
-  Window FindGameWindow(x11h::Process& game) override {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWineStartMs);
-    do {
-      for (Window window : x_->WindowsTitled(kTitle)) {
-        const std::optional<Image> shot = CaptureAt(window);
-        if (shot && ShowsTitleAtItsFactor(*shot)) return window;
-      }
-      if (!game.Running()) return None;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    } while (std::chrono::steady_clock::now() < end);
-    return None;
-  }
+  Window FindGameWindow(x11h::Process& game) override { return FindWindowShowing(game, ShowsTitleAtItsFactor); }
 
   // The prefix's LogPixels, which a Wine program reads when it starts.
   void SetLogPixels(int dpi) {
