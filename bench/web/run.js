@@ -1,14 +1,16 @@
 // The browser build's figures, in Debian's chromium (or firefox-esr) on 127.0.0.1:
-//   node bench/web/run.js [--engine chromium|firefox] SITE_FOLDER BARE_FOLDER [LOADS]
+//   node bench/web/run.js [--engine chromium|firefox] SITE_FOLDER BARE_FOLDER [LOADS] [ROUNDS]
 // - the bytes a player's browser fetches, each file gzipped at level 9;
 // - time from navigation to the first frame on the canvas, over LOADS loads
 //   (default 7) each in a fresh browser context, median and spread, for the
 //   game and for the bare page;
 // - CPU of the whole browser (every process of it, from /proc) over 10 s in
 //   play, against the bare page that draws a 320x240 buffer through SDL on
-//   every display frame. Firefox's sound goes through the private sound
-//   server the tests give it (tests/web/browser.js), counted too: chromium's
-//   sound output is a process of its own.
+//   every display frame: ROUNDS (default 3) of each, interleaved (game, bare,
+//   game, bare, ...) so that the machine's load falls on both alike, each
+//   with the load average as it was. Firefox's sound goes through the private
+//   sound server the tests give it (tests/web/browser.js), counted too:
+//   chromium's sound output is a process of its own.
 'use strict';
 
 const fs = require('fs');
@@ -19,8 +21,9 @@ const { serveFolder, launchBrowser } = require(path.join(__dirname, '..', '..', 
 const args = process.argv.slice(2);
 let engine = 'chromium';
 if (args[0] === '--engine') [, engine] = args.splice(0, 2);
-const [siteFolder, bareFolder, loadsArgument] = args;
+const [siteFolder, bareFolder, loadsArgument, roundsArgument] = args;
 const loads = Number(loadsArgument || 7);
+const rounds = Number(roundsArgument || 3);
 const ticksPerSecond = 100;  // Linux's USER_HZ
 
 function firstFrameWatch() {
@@ -79,8 +82,12 @@ async function cpuShare(browser, url, startPlay) {
   const began = Date.now();
   await sleep(10000);
   const share = (ticks() - before) / ticksPerSecond / ((Date.now() - began) / 1000);
+  // Standing still, the player is soon touched: the rest of the 10 s is the
+  // end screen, which draws, presents and plays the tune on every frame just
+  // the same.
+  const scene = await tab.evaluate(() => document.body.dataset.scene || '-');
   await tab.close();
-  return share;
+  return { share, scene };
 }
 
 async function main() {
@@ -115,10 +122,20 @@ async function main() {
                   `(${times.map((t) => t.toFixed(0)).join(', ')})`);
     }
 
-    const game = await cpuShare(browser, site.url, true);
-    const barePage = await cpuShare(browser, bare.url, false);
-    console.log(`browser CPU in play: game ${(game * 100).toFixed(1)} % of a core, bare page ` +
-                `${(barePage * 100).toFixed(1)} %, ratio ${(game / barePage).toFixed(2)}`);
+    const games = [];
+    const bares = [];
+    for (let round = 1; round <= rounds; round += 1) {
+      const game = await cpuShare(browser, site.url, true);
+      games.push(game.share);
+      bares.push((await cpuShare(browser, bare.url, false)).share);
+      const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ')[0];
+      console.log(`  round ${round}: game ${(game.share * 100).toFixed(1)} % (its scene at the end: ${game.scene}), ` +
+                  `bare page ${(bares[round - 1] * 100).toFixed(1)} %, load ${load}`);
+    }
+    const sum = (values) => values.reduce((a, b) => a + b, 0);
+    console.log(`browser CPU in play: game ${(median(games) * 100).toFixed(1)} % of a core, bare page ` +
+                `${(median(bares) * 100).toFixed(1)} % (medians of ${rounds} rounds), ratio of the sums ` +
+                `${(sum(games) / sum(bares)).toFixed(2)}`);
   } finally {
     await browser.close();
     await site.close();

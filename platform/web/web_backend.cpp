@@ -42,6 +42,30 @@ void HandleEvent(const SDL_Event& event) {
   }
 }
 
+// The sound's context, made before the music opens SDL's audio on it (SDL
+// takes one that is there). Asked for playback rather than the interactive
+// default, the browser feeds it in larger blocks, so its audio threads wake
+// less often for the same samples; a tune that loops behind the game needs
+// no 10 ms reply. Like SDL's own, it resumes on the first key, click or touch;
+// when that key is Esc the game closes it before the resume is answered, and
+// the refusal that follows is expected.
+EM_JS(void, PrepareSoundContext, (), {
+  var SDL2 = Module['SDL2'] = Module['SDL2'] || {};
+  var Context = window['AudioContext'] || window['webkitAudioContext'];
+  if (SDL2.audioContext || !Context) return;
+  try {
+    SDL2.audioContext = new Context({latencyHint : 'playback'});
+  } catch (error) {
+    return;  // SDL then makes its own
+  }
+  var context = SDL2.audioContext;
+  var wake = function() {
+    [ 'keydown', 'mousedown', 'touchstart' ].forEach(function(type) { window.removeEventListener(type, wake, true); });
+    if (context.state == 'suspended') context.resume().catch(function(){});
+  };
+  [ 'keydown', 'mousedown', 'touchstart' ].forEach(function(type) { window.addEventListener(type, wake, true); });
+});
+
 int FailToStart(const char* what) {
   std::fprintf(stderr, "VARDOMINE cannot start: %s: %s\n", what, SDL_GetError());
   sdl_window::Release();
@@ -69,6 +93,7 @@ int InitLibrary() {
 
   screen::Open(sdl_window::ScreenWidth(), sdl_window::ScreenHeight());
   screen::SeedRandom(static_cast<std::uint32_t>(emscripten_get_now()));
+  PrepareSoundContext();
   g_focused = true;
   g_hidden = false;
   g_quitRequested = false;
