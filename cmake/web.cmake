@@ -126,7 +126,7 @@ add_test(NAME web_browser_driver COMMAND bash ${PROJECT_SOURCE_DIR}/tests/web/se
 set_tests_properties(web_browser_driver PROPERTIES FIXTURES_SETUP web_driver LABELS browser)
 foreach(engine chromium firefox)
   add_test(NAME web_${engine}_check COMMAND node ${PROJECT_SOURCE_DIR}/tests/web/browser_check.js --engine ${engine})
-  set_tests_properties(web_${engine}_check PROPERTIES FIXTURES_REQUIRED web_driver LABELS browser)
+  set_tests_properties(web_${engine}_check PROPERTIES FIXTURES_REQUIRED web_driver LABELS "browser;${engine}")
 endforeach()
 set(web_page_cases
     title_as_on_the_desktop

@@ -634,11 +634,11 @@ const cannotRunIn = {
   chromium: {},
   firefox: {
     touch_screens_show_the_whole_screen_sharp_and_the_controls_beside_it:
-      'a phone is emulated by CDP alone: over BiDi puppeteer gives Firefox the size, ratio and touch of a ' +
-      'device but not its mobile viewport (isMobile: the page laid out at the phone\'s width, as a phone does)',
+      'a phone is emulated by CDP alone: over BiDi puppeteer gives Firefox a device\'s size and ratio but not ' +
+      'its mobile viewport (isMobile) nor a coarse pointer, which the page\'s touch controls follow',
     touch_controls_play_the_game:
-      'its fingers are CDP\'s Input.dispatchTouchEvent (several at once, each by its id), and a BiDi session ' +
-      'has no CDP session to send them through; and it opens a phone, as the case above',
+      'its fingers are CDP\'s Input.dispatchTouchEvent (several at once, each by its id), which a BiDi ' +
+      'session cannot send; and it opens a phone, as the case above',
   },
 };
 const skipped = 77;  // CTest's SKIP_RETURN_CODE for these (cmake/web.cmake)
