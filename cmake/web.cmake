@@ -77,33 +77,51 @@ target_link_options(vardomine PRIVATE
   -sINITIAL_MEMORY=33554432 -sALLOW_MEMORY_GROWTH=1)
 
 # The site: the page, the program and the data files, all side by side, every
-# address relative, so it plays from any folder of any static host.
+# address relative, so it plays from any folder of any static host; the web
+# app manifest and its icons, and last the service worker that keeps every
+# other file for playing offline, named by the version and their hash.
 set(VARDOMINE_SITE ${CMAKE_BINARY_DIR}/site)
 set(VARDOMINE_VERSION ${PROJECT_VERSION})
 configure_file(platform/web/page/index.html ${CMAKE_BINARY_DIR}/page/index.html @ONLY)
+find_program(VARDOMINE_PYTHON NAMES python3 REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+# The icons are enlarged with Debian's Pillow, which Debian's own Python has.
+find_program(VARDOMINE_DEBIAN_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(site_files
   ${CMAKE_BINARY_DIR}/page/index.html
   ${PROJECT_SOURCE_DIR}/platform/web/page/page.js
   ${PROJECT_SOURCE_DIR}/platform/web/page/page.css
+  ${PROJECT_SOURCE_DIR}/platform/web/page/manifest.webmanifest
   ${PROJECT_SOURCE_DIR}/assets/back.png
   ${PROJECT_SOURCE_DIR}/assets/chara.png
   ${PROJECT_SOURCE_DIR}/assets/chara2.png
   ${PROJECT_SOURCE_DIR}/assets/bgm.ptcop)
+set(site_worker ${PROJECT_SOURCE_DIR}/platform/web/page/service-worker.js)
+set(icon_tool ${PROJECT_SOURCE_DIR}/cmake/web/scale_icon.py)
+set(worker_tool ${PROJECT_SOURCE_DIR}/cmake/web/site_worker.py)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site.stamp
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${VARDOMINE_SITE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VARDOMINE_SITE}
   COMMAND ${CMAKE_COMMAND} -E copy ${site_files} $<TARGET_FILE:vardomine>
     $<TARGET_FILE_DIR:vardomine>/vardomine.wasm ${VARDOMINE_SITE}
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/assets/icons/vardomine-32.png ${VARDOMINE_SITE}/icon.png
+  # Shown at 48 px on a phone's home screen, where the desktop's small icon
+  # (the moon alone) reads best; the splash screen's is the large one.
+  COMMAND ${VARDOMINE_DEBIAN_PYTHON} ${icon_tool} ${PROJECT_SOURCE_DIR}/assets/icons/vardomine-64.png 3
+    ${VARDOMINE_SITE}/icon-192.png
+  COMMAND ${VARDOMINE_DEBIAN_PYTHON} ${icon_tool} ${PROJECT_SOURCE_DIR}/assets/icons/vardomine-256.png 2
+    ${VARDOMINE_SITE}/icon-512.png
+  COMMAND ${VARDOMINE_PYTHON} ${worker_tool} ${site_worker} ${VARDOMINE_SITE} ${PROJECT_VERSION}
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/site.stamp
-  DEPENDS vardomine ${site_files} ${PROJECT_SOURCE_DIR}/assets/icons/vardomine-32.png
+  DEPENDS vardomine ${site_files} ${site_worker} ${icon_tool} ${worker_tool}
+    ${PROJECT_SOURCE_DIR}/assets/icons/vardomine-32.png ${PROJECT_SOURCE_DIR}/assets/icons/vardomine-64.png
+    ${PROJECT_SOURCE_DIR}/assets/icons/vardomine-256.png
   COMMENT "The site in ${VARDOMINE_SITE}")
 add_custom_target(site ALL DEPENDS ${CMAKE_BINARY_DIR}/site.stamp)
 
 # The site zipped, index.html at its root: what a web game host takes.
 set(VARDOMINE_WEB_ZIP ${CMAKE_BINARY_DIR}/vardomine-${PROJECT_VERSION}-web.zip)
-find_program(VARDOMINE_PYTHON NAMES python3 REQUIRED NO_CMAKE_FIND_ROOT_PATH)
-set(site_names bgm.ptcop back.png chara.png chara2.png icon.png index.html page.css page.js vardomine.js vardomine.wasm)
+set(site_names bgm.ptcop back.png chara.png chara2.png icon.png icon-192.png icon-512.png index.html
+  manifest.webmanifest page.css page.js service-worker.js vardomine.js vardomine.wasm)
 add_custom_command(OUTPUT ${VARDOMINE_WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${VARDOMINE_WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -E tar cf ${VARDOMINE_WEB_ZIP} --format=zip ${site_names}
@@ -116,6 +134,9 @@ add_custom_command(OUTPUT ${VARDOMINE_WEB_ZIP}
 add_custom_target(web_zip ALL DEPENDS ${VARDOMINE_WEB_ZIP})
 # The site first: left side by side, a parallel build makes the site twice at once.
 add_dependencies(web_zip site)
+# The zip holds the site, and its worker names each of its other files.
+add_test(NAME web_zip_holds_the_site COMMAND ${VARDOMINE_PYTHON} ${PROJECT_SOURCE_DIR}/tests/web/site_zip_check.py
+  ${VARDOMINE_SITE} ${VARDOMINE_WEB_ZIP})
 
 # ---- The page in Debian's chromium and firefox-esr ------------------------------
 # tests/web/setup.sh installs the pinned driver first; each case runs alone in
@@ -142,7 +163,13 @@ set(web_page_cases
     a_desktop_at_ratio_1_25_and_1_5_is_sharp
     touch_controls_play_the_game
     a_host_page_frame_fills_and_asks_for_a_click
-    stands_still_hidden_or_without_the_focus)
+    stands_still_hidden_or_without_the_focus
+    the_page_installs_as_an_app
+    after_one_visit_it_plays_offline
+    a_new_version_takes_over_on_the_next_start
+    without_a_service_worker_it_plays_online
+    the_music_switch_by_its_button_and_m
+    the_music_switch_without_storage)
 foreach(engine chromium firefox)
   foreach(case ${web_page_cases})
     add_test(NAME web_page.${engine}.${case}

@@ -65,6 +65,7 @@ web_packages=(
   emscripten cmake make pkg-config
   dpkg-dev xz-utils bzip2
   python3                        # the site's zip sorted and dated (cmake/normalize_archive.py)
+  python3-pil                    # the web app's icons enlarged in sharp pixels (cmake/web/scale_icon.py)
   nodejs
   chromium
   firefox-esr

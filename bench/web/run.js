@@ -3,7 +3,8 @@
 // - the bytes a player's browser fetches, each file gzipped at level 9;
 // - time from navigation to the first frame on the canvas, over LOADS loads
 //   (default 7) each in a fresh browser context, median and spread, for the
-//   game and for the bare page;
+//   game and for the bare page; and for the game's return visits, LOADS
+//   reloads in one context once its service worker keeps the site;
 // - CPU of the whole browser (every process of it, from /proc) over 10 s in
 //   play, against the bare page that draws a 320x240 buffer through SDL on
 //   every display frame: ROUNDS (default 3) of each, interleaved (game, bare,
@@ -121,6 +122,28 @@ async function main() {
       console.log(`navigation to first frame, ${name}: median ${median(times).toFixed(0)} ms over ${loads} loads ` +
                   `(${times.map((t) => t.toFixed(0)).join(', ')})`);
     }
+
+    // Return visits: the site from the service worker's cache.
+    const context = await browser.createBrowserContext();
+    const tab = await context.newPage();
+    await tab.setViewport({ width: 1200, height: 700 });
+    await tab.evaluateOnNewDocument(firstFrameWatch);
+    await tab.goto(site.url, { waitUntil: 'load' });
+    const kept = await tab.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller !== null,
+      { timeout: 20000 }).then(() => true, () => false);
+    if (kept) {
+      const times = [];
+      for (let i = 0; i < loads; i += 1) {
+        await tab.reload({ waitUntil: 'load' });
+        await tab.waitForFunction(() => window.__presents > 0, { timeout: 20000 });
+        times.push(await tab.evaluate(() => window.__firstFrame));
+      }
+      console.log(`navigation to first frame, game's return visit from its worker: median ${median(times).toFixed(0)} ms ` +
+                  `over ${loads} reloads (${times.map((t) => t.toFixed(0)).join(', ')})`);
+    } else {
+      console.log('no service worker took the page: no return-visit figure');
+    }
+    await context.close();
 
     const games = [];
     const bares = [];

@@ -112,7 +112,11 @@ def check_windows_zip(path, version):
 def check_web_zip(path, version):
     with zipfile.ZipFile(path) as zip_file:
         page = zip_file.read("index.html").decode()
+        worker = zip_file.read("service-worker.js").decode()
     expect("web zip: index.html", first(r'<small id="version">([^<]*)</small>', page, "index.html"), version)
+    # The offline cache is named by the version and the files' hash.
+    expect("web zip: service-worker.js's build",
+           first(r"const build = '(.*)-[0-9a-f]{16}';", worker, "service-worker.js"), version)
 
 
 def check_sums(dist, names):

@@ -8,6 +8,8 @@
 'use strict';
 
 const assert = require('assert');
+const { execFileSync } = require('child_process');
+const crypto = require('crypto');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -627,6 +629,405 @@ const touchCases = {
 };
 
 Object.assign(cases, touchCases);
+
+
+// ---- Offline, installed, and the music's switch ----------------------------------
+
+const repoRoot = path.join(__dirname, '..', '..');
+const shotsFolder = process.env.VARDOMINE_SHOTS;
+
+async function keepPageShot(tab, name) {
+  if (!shotsFolder) return;
+  await tab.screenshot({ path: path.join(shotsFolder, `${name}.png`) });
+}
+
+// Opens the page in a desktop window with `steps` run in it, in turn, before anything else.
+function openGameWith(browser, url, steps) {
+  return openTab(browser, url, async (page) => {
+    await page.setViewport({ width: 1200, height: 700, deviceScaleFactor: 1 });
+    for (const step of steps) await page.evaluateOnNewDocument(step);
+  });
+}
+
+// Writes a changed copy's service worker, as the build writes the site's.
+function rebuildWorker(folder, version) {
+  execFileSync('python3', [path.join(repoRoot, 'cmake', 'web', 'site_worker.py'),
+    path.join(repoRoot, 'platform', 'web', 'page', 'service-worker.js'), folder, version], { stdio: 'ignore' });
+}
+
+// Each file of a site folder but its worker, by its SHA-256.
+function hashesOf(folder) {
+  const hashes = {};
+  for (const name of fs.readdirSync(folder).sort()) {
+    if (name === 'service-worker.js') continue;
+    hashes[name] = crypto.createHash('sha256').update(fs.readFileSync(path.join(folder, name))).digest('hex');
+  }
+  return hashes;
+}
+
+const versionOf = (folder) => /<small id="version">([^<]*)</.exec(fs.readFileSync(path.join(folder, 'index.html'), 'utf8'))[1];
+
+// Another release: the version on the page and in the worker changed.
+function releaseAnother(folder, version) {
+  const file = path.join(folder, 'index.html');
+  fs.writeFileSync(file, fs.readFileSync(file, 'utf8').replace(/(<small id="version">)[^<]*/, `$1${version}`));
+  rebuildWorker(folder, version);
+}
+
+async function waitForWorker(tab) {
+  await tab.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
+}
+
+// Every cache of the page's origin: each file it holds, by its SHA-256.
+function cachesOf(tab) {
+  return tab.evaluate(async () => {
+    const hex = (buffer) => [...new Uint8Array(buffer)].map((b) => b.toString(16).padStart(2, '0')).join('');
+    const found = {};
+    for (const name of await caches.keys()) {
+      const cache = await caches.open(name);
+      found[name] = {};
+      for (const request of await cache.keys()) {
+        const bytes = await (await cache.match(request)).arrayBuffer();
+        found[name][new URL(request.url).pathname.split('/').pop()] = hex(await crypto.subtle.digest('SHA-256', bytes));
+      }
+    }
+    return found;
+  });
+}
+
+// Asks the browser to look for a new worker; says what became of it.
+function lookForUpdate(tab) {
+  return tab.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    await registration.update();
+    const worker = registration.installing || registration.waiting;
+    if (!worker) return 'none';
+    const settled = () => worker.state === 'installed' || worker.state === 'redundant';
+    if (settled()) return worker.state;
+    return new Promise((resolve) => worker.addEventListener('statechange', () => settled() && resolve(worker.state)));
+  });
+}
+
+function shown(tab, selector) {
+  return tab.$eval(selector, (element) => (element.hidden ? '' : element.textContent));
+}
+
+// What reaches the speakers: everything wired into a sound output passes a
+// meter first, which keeps the loudest sample it has seen.
+function meterTheOutput() {
+  const heard = { peak: 0 };
+  window.__heard = heard;
+  const connect = AudioNode.prototype.connect;
+  const meters = new Map();
+  const meterOf = (context) => {
+    if (!meters.has(context)) {
+      const meter = context.createAnalyser();
+      meter.fftSize = 2048;
+      connect.call(meter, context.destination);
+      const samples = new Float32Array(meter.fftSize);
+      setInterval(() => {
+        meter.getFloatTimeDomainData(samples);
+        for (const sample of samples) heard.peak = Math.max(heard.peak, Math.abs(sample));
+      }, 10);
+      meters.set(context, meter);
+    }
+    return meters.get(context);
+  };
+  AudioNode.prototype.connect = function (target, ...rest) {
+    if (target instanceof AudioDestinationNode) return connect.call(this, meterOf(target.context), ...rest);
+    return connect.call(this, target, ...rest);
+  };
+}
+
+// The loudest sample heard, and the loudest the game's music made, over
+// 600 ms from a moment on (the meter's window still holds the last 43 ms).
+async function listen(tab) {
+  await sleep(200);
+  await tab.evaluate(() => {
+    window.__heard.peak = 0;
+    window.__seen.audioPeak = 0;
+  });
+  await sleep(600);
+  return tab.evaluate(() => ({ heard: window.__heard.peak, made: window.__seen.audioPeak }));
+}
+
+async function expectMusic(tab, on, what) {
+  const { heard, made } = await listen(tab);
+  assert.ok(made > 0.01, `${what}: the music does not play (peak ${made})`);
+  if (on) assert.ok(heard > 0.01, `${what}: the music is not heard (peak ${heard})`);
+  else assert.strictEqual(heard, 0, `${what}: the music is heard`);
+  const pressed = await tab.$eval('#sound', (button) => [button.getAttribute('aria-pressed'), button.textContent]);
+  assert.deepStrictEqual(pressed, on ? ['true', '♪ on'] : ['false', '♪ off'], what);
+}
+
+// The ways a browser keeps storage from a page.
+const storageRefusals = {
+  'storage that throws': () => {
+    Object.defineProperty(window, 'localStorage', {
+      get() { throw new DOMException('The operation is insecure.', 'SecurityError'); },
+    });
+  },
+  'storage that refuses to write': () => {
+    Storage.prototype.setItem = () => { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
+  },
+  'no storage': () => {
+    Object.defineProperty(window, 'localStorage', { value: undefined });
+  },
+};
+
+// And the ways it keeps service workers from one.
+const workerRefusals = {
+  'a worker refused': () => {
+    ServiceWorkerContainer.prototype.register = () => Promise.reject(new DOMException('Refused.', 'SecurityError'));
+  },
+  'no worker to be had': () => {
+    Object.defineProperty(Navigator.prototype, 'serviceWorker', {
+      get() { throw new DOMException('The document is sandboxed.', 'SecurityError'); },
+    });
+  },
+};
+
+// Chromium's verdict on the page as an app to install: the manifest it
+// found and parsed, and what it holds against installing (nothing, here).
+async function askChromiumToInstall(tab, url) {
+  const session = await tab.createCDPSession();
+  const parsed = await session.send('Page.getAppManifest');
+  assert.deepStrictEqual(parsed.errors, [], 'chromium finds fault with the manifest');
+  assert.strictEqual(parsed.url, new URL('manifest.webmanifest', url).href);
+  const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+  assert.deepStrictEqual(installabilityErrors, [], 'chromium would not offer to install it');
+  if (shotsFolder) {
+    fs.writeFileSync(path.join(shotsFolder, 'install-criteria.json'),
+      JSON.stringify({ manifestUrl: parsed.url, errors: parsed.errors, installabilityErrors,
+        manifest: JSON.parse(parsed.data) }, null, 2));
+  }
+}
+
+const offlineCases = {
+  // The manifest parses with a name, a short name, relative addresses, dark
+  // colours and its icons at their sizes; chromium finds nothing against
+  // installing; and after a reload the service worker controls the page.
+  async the_page_installs_as_an_app({ browser, url, engine }) {
+    const tab = await openGame(browser, url);
+    await waitForState(tab, 'playing');
+    await waitForWorker(tab);
+    const manifestUrl = await tab.$eval('link[rel="manifest"]', (link) => link.getAttribute('href'));
+    assert.ok(!/^[a-z]+:|^\//.test(manifestUrl), `the manifest's address is not relative: ${manifestUrl}`);
+    const manifest = await tab.evaluate(async (address) => (await fetch(address)).json(), manifestUrl);
+    assert.strictEqual(manifest.name, 'VARDOMINE');
+    assert.ok(manifest.short_name && manifest.short_name.length <= 12, `short name ${manifest.short_name}`);
+    assert.ok(['standalone', 'fullscreen'].includes(manifest.display), `display ${manifest.display}`);
+    assert.strictEqual(manifest.orientation, 'any');
+    for (const key of ['start_url', 'scope', 'id']) {
+      assert.ok(!/^[a-z]+:|^\//.test(manifest[key]), `${key} is not relative: ${manifest[key]}`);
+    }
+    const lightness = (colour) => {
+      const [r, g, b] = [1, 3, 5].map((at) => parseInt(colour.slice(at, at + 2), 16));
+      return (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255;
+    };
+    for (const key of ['background_color', 'theme_color']) {
+      assert.match(manifest[key], /^#[0-9a-f]{6}$/i, key);
+      assert.ok(lightness(manifest[key]) < 0.1, `${key} ${manifest[key]} is not dark`);
+    }
+    for (const size of [192, 512]) {
+      const icon = manifest.icons.find((entry) => entry.sizes === `${size}x${size}`);
+      assert.ok(icon, `no ${size} px icon`);
+      assert.strictEqual(icon.type, 'image/png');
+      const loaded = await tab.evaluate((src) => new Promise((resolve) => {
+        const image = new Image();
+        image.onload = () => resolve([image.naturalWidth, image.naturalHeight]);
+        image.onerror = () => resolve(null);
+        image.src = src;
+      }), new URL(icon.src, new URL(manifestUrl, url)).href);
+      assert.deepStrictEqual(loaded, [size, size], `the ${size} px icon`);
+    }
+    // Chromium's own verdict, as its install prompt has it (Firefox's driver has no such question).
+    if (engine === 'chromium') await askChromiumToInstall(tab, url);
+    await tab.reload({ waitUntil: 'load' });
+    await waitForState(tab, 'playing');
+    assert.ok(await tab.evaluate(() => navigator.serviceWorker.controller !== null), 'no worker controls the reloaded page');
+    assert.deepStrictEqual(tab.errors, []);
+  },
+
+
+  // After one visit, with no network and the site gone from the host, a
+  // reload plays: the title as on the desktop, Space, the music; and a site
+  // whose picture is broken names it on the page as it does online.
+  async after_one_visit_it_plays_offline({ browser, serve }) {
+    const sites = [['as built', () => {}], ['with a broken back.png', (copy) => {
+      const file = path.join(copy, 'back.png');
+      fs.writeFileSync(file, fs.readFileSync(file).subarray(0, 100));
+    }]];
+    for (const [what, change] of sites) {
+      const folder = siteCopy(change);
+      try {
+        rebuildWorker(folder, versionOf(folder));
+        const site = await serve(folder);
+        const tab = await openGame(browser, site.url);
+        await waitForState(tab, 'playing');
+        await waitForWorker(tab);
+        await tab.setOfflineMode(true);
+        for (const name of fs.readdirSync(folder)) fs.rmSync(path.join(folder, name));
+        await tab.reload({ waitUntil: 'load' });
+        await waitForState(tab, 'playing');
+        await waitForPresents(tab, 3);
+        if (what === 'as built') {
+          assert.strictEqual(await differsFromTitle(tab, 2), '', what);
+          assert.strictEqual(await shown(tab, '#problems'), '', what);
+        } else {
+          assert.match(await shown(tab, '#problems'), /cannot load picture \.\/back\.png: /, what);
+        }
+        await startPlay(tab);
+        await sleep(500);
+        const peak = await tab.evaluate(() => window.__seen.audioPeak);
+        assert.ok(peak > 0.01, `${what}: the sound output is silent offline (peak ${peak})`);
+        assert.strictEqual(await tab.evaluate(() => document.body.dataset.scene), 'play', what);
+        if (what === 'as built') await keepPageShot(tab, 'offline-play');
+        assert.deepStrictEqual(tab.errors, [], what);
+        await tab.close();
+      } finally {
+        fs.rmSync(folder, { recursive: true, force: true });
+      }
+    }
+  },
+
+  // A rebuilt site with another version: while a page of the old one is
+  // open the new one waits, and the page says quietly that it is ready; the
+  // next start runs it, and nothing of the old cache is left. A site only
+  // half copied up (the new worker, an old file) changes nothing.
+  async a_new_version_takes_over_on_the_next_start({ browser, serve }) {
+    const folder = siteCopy(() => {});
+    try {
+      const site = await serve(folder);
+      const oldVersion = versionOf(folder);
+      const first = await openGame(browser, site.url);
+      await waitForState(first, 'playing');
+      await waitForWorker(first);
+      const oldCaches = await cachesOf(first);
+      assert.deepStrictEqual(Object.values(oldCaches), [hashesOf(folder)]);
+      const [oldCache] = Object.keys(oldCaches);
+      assert.ok(oldCache.endsWith(` ${oldVersion}-${/const build = '[^']*-([0-9a-f]{16})'/
+        .exec(fs.readFileSync(path.join(folder, 'service-worker.js'), 'utf8'))[1]}`), oldCache);
+
+      const oldPage = fs.readFileSync(path.join(folder, 'index.html'));
+      releaseAnother(folder, `${oldVersion}.1`);
+      const newPage = fs.readFileSync(path.join(folder, 'index.html'));
+      fs.writeFileSync(path.join(folder, 'index.html'), oldPage);
+      assert.strictEqual(await lookForUpdate(first), 'redundant', 'a worker whose files are not all there was kept');
+      assert.deepStrictEqual(await cachesOf(first), oldCaches);
+      assert.strictEqual(await shown(first, '#offline-note'), 'VARDOMINE plays offline now too.');
+
+      fs.writeFileSync(path.join(folder, 'index.html'), newPage);
+      assert.strictEqual(await lookForUpdate(first), 'installed');
+      await first.waitForFunction(() => !document.getElementById('offline-note').hidden &&
+        document.getElementById('offline-note').textContent.startsWith('A new version'), { timeout: 5000 });
+      await keepPageShot(first, 'offline-new-version-ready');
+      assert.strictEqual(await first.$eval('#version', (element) => element.textContent), oldVersion);
+      const presents = await first.evaluate(() => window.__seen.presents);
+      await waitForPresents(first, presents + 30);
+      await first.close();
+
+      const next = await openGame(browser, site.url);
+      await waitForState(next, 'playing');
+      await waitForWorker(next);
+      assert.strictEqual(await next.$eval('#version', (element) => element.textContent), `${oldVersion}.1`);
+      const newCaches = await cachesOf(next);
+      assert.deepStrictEqual(Object.values(newCaches), [hashesOf(folder)], 'the caches after the next start');
+      assert.ok(!(oldCache in newCaches), 'the old cache is left');
+      assert.deepStrictEqual(next.errors, []);
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  },
+
+  // Served over plain http by name (as from another machine), or where the
+  // browser refuses the worker: the page plays as always, online, and says
+  // nothing of it.
+  async without_a_service_worker_it_plays_online({ url, engine }) {
+    const port = new URL(url).port;
+    const ways = [['plain http from another machine', null, `http://vardomine.test:${port}/`],
+      ...Object.entries(workerRefusals).map(([what, refuse]) => [what, refuse, url])];
+    const browser = await launchBrowser(engine, { args: engine === 'chromium' ? ['--host-resolver-rules=MAP vardomine.test 127.0.0.1'] : [],
+      preferences: { 'network.dns.localDomains': 'vardomine.test' } });
+    try {
+      for (const [what, refuse, address] of ways) {
+        const tab = await openGameWith(browser, address, refuse ? [refuse] : []);
+        await waitForState(tab, 'playing');
+        await waitForPresents(tab, 3);
+        assert.strictEqual(await differsFromTitle(tab, 2), '', what);
+        await startPlay(tab);
+        await sleep(1000);
+        for (const selector of ['#offline-note', '#problems']) assert.strictEqual(await shown(tab, selector), '', what);
+        assert.strictEqual(await tab.evaluate(() => document.body.dataset.state), 'playing', what);
+        assert.deepStrictEqual(tab.errors, [], what);
+        await tab.close();
+      }
+    } finally {
+      await browser.close();
+    }
+  },
+
+  // The button and M switch the music off and on, heard or not at the
+  // speakers while the tune plays on; a click leaves the keys to the game;
+  // the page remembers it for the next visit.
+  async the_music_switch_by_its_button_and_m({ browser, url }) {
+    const tab = await openGameWith(browser, url, [meterTheOutput]);
+    await waitForState(tab, 'playing');
+    await waitForPresents(tab, 3);
+    const at = await tab.evaluate(() => {
+      const box = (element) => element.getBoundingClientRect().toJSON();
+      return { button: box(document.getElementById('sound')), screen: box(document.getElementById('canvas')),
+        width: window.innerWidth, height: window.innerHeight };
+    });
+    assert.ok(at.button.top >= at.screen.bottom && at.button.bottom <= at.height && at.button.right <= at.width,
+      `the switch is not under the screen inside the window: ${JSON.stringify(at)}`);
+    await tab.click('#sound');
+    await startPlay(tab);  // Space after the click starts the game
+    await expectMusic(tab, false, 'switched off on the title');
+    await keepPageShot(tab, 'sound-off');
+    await tab.keyboard.press('KeyM');
+    await expectMusic(tab, true, 'M');
+    await keepPageShot(tab, 'sound-on');
+    await tab.click('#sound');
+    await expectMusic(tab, false, 'the button in play');
+    await tab.keyboard.press('KeyM');
+    await expectMusic(tab, true, 'M again');
+    await tab.keyboard.press('KeyM');
+    await tab.reload({ waitUntil: 'load' });
+    await waitForState(tab, 'playing');
+    assert.strictEqual(await tab.$eval('#sound', (button) => button.textContent), '♪ off', 'not remembered');
+    await startPlay(tab);
+    await expectMusic(tab, false, 'after the reload');
+    await tab.keyboard.press('KeyM');
+    await expectMusic(tab, true, 'M after the reload');
+    assert.deepStrictEqual(tab.errors, []);
+  },
+
+  // Where storage throws, refuses to write or is missing, the switch works
+  // for the visit and nothing breaks; the next visit starts with the music on.
+  async the_music_switch_without_storage({ browser, url }) {
+    for (const [what, refuse] of Object.entries(storageRefusals)) {
+      const tab = await openGameWith(browser, url, [meterTheOutput, refuse]);
+      await waitForState(tab, 'playing');
+      await waitForPresents(tab, 3);
+      await startPlay(tab);
+      await expectMusic(tab, true, what);
+      await tab.keyboard.press('KeyM');
+      await expectMusic(tab, false, `${what}: M`);
+      await tab.click('#sound');
+      await expectMusic(tab, true, `${what}: the button`);
+      await tab.keyboard.press('KeyM');
+      await tab.reload({ waitUntil: 'load' });
+      await waitForState(tab, 'playing');
+      await startPlay(tab);
+      await expectMusic(tab, true, `${what}: the next visit`);
+      assert.deepStrictEqual(tab.errors, [], what);
+      await tab.close();
+    }
+  },
+};
+
+Object.assign(cases, offlineCases);
 
 // The cases an engine's driver cannot run, each with the reason. Firefox is
 // driven over WebDriver BiDi, which has no Chrome DevTools Protocol.

@@ -1,7 +1,8 @@
 // The page around the game: one copy per browser, the program and the data
 // files fetched with a loading bar, the game's messages shown where a player
 // sees them, the screen fitted to the window in whole device pixels, touch
-// controls, a host's frame, and fullscreen.
+// controls, a host's frame, fullscreen, the music's switch, and the service
+// worker that keeps the site for playing offline.
 'use strict';
 
 (function () {
@@ -19,6 +20,9 @@
   const canvas = document.getElementById('canvas');
   const loaded = document.getElementById('loaded');
   const problems = document.getElementById('problems');
+  const soundButton = document.getElementById('sound');
+  const offlineNote = document.getElementById('offline-note');
+  let gameSettings = null;  // the program's Module, from before it runs
 
   // What the page is doing, for a player's eyes and for the tests:
   // loading, playing, ended, already-running, failed.
@@ -138,10 +142,14 @@
       const top = touch && upright ? 0 : onStep((height * ratio - shownHeight) / 2);
       stage.style.left = css(left);
       stage.style.top = css(top);
-      placeControls(touch, upright, width, height, (top + shownHeight) / ratio, left / ratio);
+      const screenBox = { left: left / ratio, top: top / ratio, right: (left + shownWidth) / ratio,
+        bottom: (top + shownHeight) / ratio };
+      const sound = placeSoundButton(true, touch, upright, width, height, screenBox);
+      placeControls(touch, upright, width, height, Math.max(screenBox.bottom, sound.below), left / ratio, sound.right);
     } else {
       stage.style.left = '';
       stage.style.top = '';
+      placeSoundButton(false);
       // The flow may leave the screen between device pixels: nudged onto them.
       const box = stage.getBoundingClientRect();
       const nudge = (at) => (onStep(at * ratio) - at * ratio) / ratio;
@@ -150,7 +158,40 @@
     controls.hidden = !touch;
   }
 
-  function placeControls(touch, upright, width, height, screenBottom, screenLeft) {
+  // Where the game fills the window, the music's switch goes into a corner
+  // beside the screen: the top right when there is room to the right of the
+  // screen or above it, or else right under the screen (the controls of a
+  // touch screen then start below it). With no room anywhere (a host's frame
+  // the size of the screen) it sits faintly over the screen's top right.
+  // Says what the controls must keep clear of: below is the bottom of the
+  // switch under the screen, right the bottom of the switch at the top right.
+  function placeSoundButton(fitted, touch, upright, width, height, screen) {
+    const clear = { below: 0, right: 0 };
+    soundButton.classList.remove('over');
+    if (!fitted) {
+      soundButton.style.left = '';
+      soundButton.style.top = '';
+      return clear;
+    }
+    const margin = 12;
+    const w = soundButton.offsetWidth;
+    const h = soundButton.offsetHeight;
+    const padRoom = touch && upright ? 76 + 2 * margin : 0;
+    let top = margin;
+    if (width - screen.right >= w + 2 * margin || screen.top >= h + 2 * margin) {
+      clear.right = top + h;
+    } else if (height - screen.bottom >= h + 2 * margin + padRoom) {
+      top = screen.bottom + margin;
+      clear.below = top + h;
+    } else {
+      soundButton.classList.add('over');
+    }
+    soundButton.style.left = `${width - margin - w}px`;
+    soundButton.style.top = `${top}px`;
+    return clear;
+  }
+
+  function placeControls(touch, upright, width, height, screenBottom, screenLeft, rightClear = 0) {
     if (!touch) return;
     const left = document.getElementById('pad-left');
     const right = document.getElementById('pad-right');
@@ -173,8 +214,10 @@
     } else {
       const sideWidth = screenLeft - 2 * margin;
       for (const pad of [left, right]) {
-        pad.style.top = `${margin}px`;
-        pad.style.height = `${height - 2 * margin}px`;
+        // The right one under the music's switch.
+        const top = pad === right && rightClear ? rightClear + margin : margin;
+        pad.style.top = `${top}px`;
+        pad.style.height = `${height - top - margin}px`;
         pad.style.width = `${sideWidth}px`;
       }
       left.style.left = `${margin}px`;
@@ -265,6 +308,102 @@
     canvas.focus({ preventScroll: true });
   }
 
+  // ---- The music's switch ---------------------------------------------------
+  // Off or on, remembered in the browser's storage for the next visit. Where
+  // there is no storage, or it refuses (a private window, a host's frame whose
+  // storage is blocked), the switch works for this visit alone.
+  const musicKey = 'vardomine.music';
+  let musicOn = true;
+  try {
+    musicOn = window.localStorage.getItem(musicKey) !== 'off';
+  } catch (error) {
+    // not remembered
+  }
+  let musicGate = null;  // SDL's sound node and the gain the page put after it
+
+  // SDL plays the music through one ScriptProcessorNode wired to the sound
+  // output. The page wires it through a gain of its own instead, 0 while the
+  // music is off: the tune plays on unheard, and SDL's own waking of the sound
+  // (on the first key, or the first gesture) stays as it is.
+  function applyMusic() {
+    soundButton.textContent = musicOn ? '♪ on' : '♪ off';
+    soundButton.setAttribute('aria-pressed', String(musicOn));
+    soundButton.setAttribute('aria-label', musicOn ? 'Music on' : 'Music off');
+    const sdl = gameSettings && gameSettings.SDL2;
+    const node = sdl && sdl.audio && sdl.audio.scriptProcessorNode;
+    if (!node || !sdl.audioContext) return;
+    if (!musicGate || musicGate.node !== node) {
+      const gain = sdl.audioContext.createGain();
+      node.disconnect();
+      node.connect(gain);
+      gain.connect(sdl.audioContext.destination);
+      musicGate = { node, gain };
+    }
+    musicGate.gain.gain.value = musicOn ? 1 : 0;
+  }
+
+  function switchMusic() {
+    musicOn = !musicOn;
+    try {
+      window.localStorage.setItem(musicKey, musicOn ? 'on' : 'off');
+    } catch (error) {
+      // for this visit only
+    }
+    applyMusic();
+  }
+  applyMusic();
+  // The button takes no focus, so Space after a click starts the game and
+  // does not press the button again.
+  soundButton.addEventListener('mousedown', (event) => event.preventDefault());
+  soundButton.addEventListener('click', () => {
+    switchMusic();
+    canvas.focus({ preventScroll: true });
+  });
+  window.addEventListener('keydown', (event) => {
+    if (event.code !== 'KeyM' || event.repeat || event.ctrlKey || event.altKey || event.metaKey) return;
+    switchMusic();
+  }, true);
+
+  // ---- Offline ----------------------------------------------------------------
+  // After one visit the service worker (service-worker.js) keeps the site's
+  // files and the game starts with no network. Where a page may not have one
+  // (plain http from another machine, a sandboxed frame, storage refused) the
+  // page plays as it always has, online, and says nothing.
+  let keptForOffline = false;
+  function keepForOffline() {
+    if (keptForOffline) return;
+    keptForOffline = true;
+    let workers;
+    try {
+      workers = window.isSecureContext ? navigator.serviceWorker : undefined;
+    } catch (error) {
+      return;  // an opaque origin's frame
+    }
+    if (!workers) return;
+    const say = (text) => {
+      offlineNote.textContent = text;
+      offlineNote.hidden = false;
+    };
+    const firstVisit = !workers.controller;
+    const watch = (worker) => {
+      if (!worker) return;
+      const tell = () => {
+        if (worker.state === 'installed' && workers.controller) {
+          say('A new version of VARDOMINE is ready: it starts the next time you open the game.');
+        } else if (worker.state === 'activated' && firstVisit) {
+          say('VARDOMINE plays offline now too.');
+        }
+      };
+      tell();
+      worker.addEventListener('statechange', tell);
+    };
+    workers.register('service-worker.js').then((registration) => {
+      watch(registration.waiting);
+      watch(registration.installing);
+      registration.addEventListener('updatefound', () => watch(registration.installing));
+    }).catch((error) => console.info(`VARDOMINE plays online only here: ${error.message}`));
+  }
+
   layout();
   document.getElementById('fullscreen').addEventListener('click', switchFullscreen);
   document.addEventListener('fullscreenchange', layout);
@@ -320,7 +459,7 @@
     const [program, files] = await fetched;
     loaded.style.width = '100%';
 
-    gameModule = await createVardomine({
+    gameSettings = {
       canvas,
       instantiateWasm: (imports, receive) => {
         WebAssembly.instantiate(program, imports).then((instance) => receive(instance, program),
@@ -345,8 +484,12 @@
             document.getElementById('loading').hidden = true;
             canvas.focus({ preventScroll: true });
             showFocus();
+            applyMusic();
+            // Once the game has what it needs: the worker's copies wait till then.
+            keepForOffline();
           } else if (what === 'title' || what === 'play' || what === 'end') {
             setScene(what);
+            applyMusic();
           } else if (what === 'ended') {
             setState('ended');
             setScene('ended');
@@ -360,7 +503,8 @@
           }
         },
       },
-    });
+    };
+    gameModule = await createVardomine(gameSettings);
   }
 
   // One copy per browser: the tab that holds the lock plays, later ones say so.
@@ -384,6 +528,7 @@
       if (!lock) {
         setState('already-running');
         showNotice('VARDOMINE is already running in another tab of this browser.', false);
+        keepForOffline();
         return undefined;
       }
       // Held until the game ends or the tab closes.
