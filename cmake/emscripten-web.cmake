@@ -17,20 +17,8 @@ find_program(VARDOMINE_NODE NAMES node nodejs REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${VARDOMINE_NODE} --no-experimental-fetch)
 include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 
-# Where the libraries are: given, or asked of the script that builds them
-# (it alone knows the cache key); try_compile projects read this file again
-# and need the same folder.
-if(NOT VARDOMINE_WEB_DEPS)
-  execute_process(
-    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../scripts/web-deps.sh --prefix
-    OUTPUT_VARIABLE VARDOMINE_WEB_DEPS OUTPUT_STRIP_TRAILING_WHITESPACE
-    RESULT_VARIABLE deps_result)
-  if(NOT deps_result EQUAL 0)
-    message(FATAL_ERROR "scripts/web-deps.sh --prefix failed")
-  endif()
-  set(VARDOMINE_WEB_DEPS ${VARDOMINE_WEB_DEPS} CACHE PATH "The browser build's static libraries")
-endif()
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VARDOMINE_WEB_DEPS)
+include(${CMAKE_CURRENT_LIST_DIR}/libraries_prefix.cmake)
+vardomine_libraries_prefix(VARDOMINE_WEB_DEPS web-deps.sh "The browser build's static libraries")
 
 list(PREPEND CMAKE_FIND_ROOT_PATH ${VARDOMINE_WEB_DEPS})
 # pkg-config sees only the web libraries, never the machine's own.

@@ -32,8 +32,12 @@ target_link_libraries(vardomine_web_libraries INTERFACE ${VARDOMINE_SDL2_LIBRARY
 # exceptions, scripts/web-deps.sh) and catches it inside its C interface: the
 # program links them in, or the throw ends it.
 target_link_options(vardomine_web_libraries INTERFACE
-  # The link optimises too (wasm-opt, unused code dropped), or the program is twice the size.
-  $<$<CONFIG:Release,MinSizeRel>:-O2>
+  # The link optimises too, for size (the libraries' link-time optimisation,
+  # wasm-opt, unused code dropped), or the program is twice the size; the
+  # game's frame costs the same as at -O2. emmalloc, the smaller malloc: the
+  # game allocates nothing in play.
+  $<$<CONFIG:Release,MinSizeRel>:-Oz>
+  -sMALLOC=emmalloc
   -fwasm-exceptions
   # SDL's audio calls these from JavaScript; this emscripten leaves them out.
   # Read from a file: CMake would double the $ of their names.

@@ -10,20 +10,9 @@
 set -euo pipefail
 umask 022
 root="$(cd "$(dirname "$0")/.." && pwd)"
-install_deps=yes
-if [ "${1:-}" = --no-deps ]; then
-  install_deps=no
-  shift
-fi
-build="${1:-$root/build-web}"
-
-if [ "$install_deps" = yes ]; then
-  "$root/scripts/install-deps.sh" web
-fi
-prefix="$("$root/scripts/web-deps.sh")"
-
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/emscripten-web.cmake" \
-  -DVARDOMINE_WEB_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release -DVARDOMINE_REPRODUCIBLE=ON >/dev/null
+# shellcheck source=scripts/cross-configure.sh
+source "$root/scripts/cross-configure.sh"
+cross_configure web web emscripten-web.cmake VARDOMINE_WEB_DEPS "$@"
 # Everything: the site and its zip, and the programs the web tests and figures run.
 cmake --build "$build" -j"$(nproc)"
 

@@ -11,20 +11,9 @@
 set -euo pipefail
 umask 022
 root="$(cd "$(dirname "$0")/.." && pwd)"
-install_deps=yes
-if [ "${1:-}" = --no-deps ]; then
-  install_deps=no
-  shift
-fi
-build="${1:-$root/build-windows}"
-
-if [ "$install_deps" = yes ]; then
-  "$root/scripts/install-deps.sh" windows
-fi
-prefix="$("$root/scripts/windows-deps.sh")"
-
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DVARDOMINE_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release -DVARDOMINE_REPRODUCIBLE=ON >/dev/null
+# shellcheck source=scripts/cross-configure.sh
+source "$root/scripts/cross-configure.sh"
+cross_configure windows windows mingw-w64-x86_64.cmake VARDOMINE_WINDOWS_DEPS "$@"
 cmake --build "$build" --target vardomine -j"$(nproc)"
 
 # Only Windows' own DLLs may be named here; a library's DLL would mean a

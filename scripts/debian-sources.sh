@@ -1,12 +1,16 @@
+# shellcheck shell=bash
 # Sourced by scripts/windows-deps.sh, scripts/web-deps.sh, scripts/fuzz-deps.sh
-# and scripts/linux-deps.sh: Debian's own source packages at the versions
-# pinned in scripts/windows-deps.pins (or the script's own pins), fetched,
-# checked and unpacked, each library's build run with its output in a log, and
-# the CMake step the CMake-built ones share.
-# The sourcing script sets $root, $cache and $prefix, and defines say; before
-# calling cmake_library it sets $jobs and cmake_common, the options every
-# library of its set is configured with (toolchain, build type, prefix).
+# and scripts/linux-deps.sh: each library set's folder in the cache and its
+# key, Debian's own source packages at the versions pinned in
+# scripts/windows-deps.pins (or the script's own pins), fetched, checked and
+# unpacked, each library's build run with its output in a log, and the steps
+# the sets share (CMake's, zlib's and libopenmpt's).
+# The sourcing script sets $root and $set (its name: windows, web, ...) first;
+# before the builds it sets cmake_common, the options every CMake-built library
+# of its set is configured with (toolchain, build type, prefix).
 
+cache="${VARDOMINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vardomine}"
+say() { echo "$set-deps: $*" >&2; }
 # A script may set its own pins file first, and may take sources from the
 # Debian release after the machine's too (source_next_release=trixie).
 pins="${pins:-$root/scripts/windows-deps.pins}"
@@ -33,10 +37,35 @@ pinned_version() {
   return 1
 }
 
+# libopenmpt is built from its pinned source with our patch for its version,
+# which leaves it playing XM alone (the game's tune is an XM module).
+openmpt_patch="$root/scripts/patches/libopenmpt-$(pinned_version libopenmpt | sed 's/-[^-]*$//')-xm-only.patch"
+
+# Sets $prefix, the set's folder in the cache: FOLDER-KEY, the key the sha256
+# of the pins, the sourcing script, this one, libopenmpt's patch, the other
+# files named (toolchain files, other patches) and what the set's function
+# tool_versions prints (the Debian versions of its compilers and of CMake):
+# everything that decides what the folder holds.
+# With --prefix as OPTION, prints it and ends the script.
+#   set_prefix OPTION FOLDER FILE...
+set_prefix() {
+  local option="$1" folder="$2"
+  shift 2
+  prefix="$cache/$folder-$({
+    cat "$pins" "$0" "$root/scripts/debian-sources.sh" "$openmpt_patch" "$@"
+    tool_versions
+  } | sha256sum | cut -c1-16)"
+  if [ "$option" = --prefix ]; then
+    echo "$prefix"
+    exit 0
+  fi
+}
+
 # Prints $prefix and ends the script when the libraries are built there
 # already. Otherwise takes the prefix's lock (two builds at once would write
-# into the same folder: the second waits, then finds the first one's result)
-# and makes the scratch folder $work, removed when the script ends.
+# into the same folder: the second waits, then finds the first one's result),
+# fetches the named pinned packages, and makes the scratch folder $work,
+# removed when the script ends, and an empty $prefix.
 claim_prefix() {
   if [ -f "$prefix/.complete" ]; then
     echo "$prefix"
@@ -49,8 +78,20 @@ claim_prefix() {
     echo "$prefix"
     exit 0
   fi
+  fetch_sources "$@"
   work="$(mktemp -d "$cache/work.XXXXXX")"
   trap 'rm -rf "$work"' EXIT
+  rm -rf "$prefix"
+  mkdir -p "$prefix"
+  jobs="$(nproc)"
+}
+
+# Marks $prefix complete, with the versions it was built from, and prints it.
+# Lines of the set's own (its compiler's version) may come on standard input.
+complete_prefix() {
+  { sed 's/^/# /' "$pins"; cat; } >"$prefix/versions.txt"
+  touch "$prefix/.complete"
+  echo "$prefix"
 }
 
 # The source packages come from the suites the machine already installs from:
@@ -165,6 +206,35 @@ cmake_library() {
   cmake --install "$work/$package-build"
 }
 
+# zlib's static library into $prefix: its configure and its make, each run
+# through the command given (emconfigure, or the build root; env for none).
+#   zlib_library CONFIGURE_RUNNER MAKE_RUNNER
+zlib_library() {
+  cd "$(unpack zlib)"
+  "$1" ./configure --static --prefix="$prefix"
+  "$2" make -j"$jobs" libz.a
+  "$2" make install
+}
+
+# libopenmpt's library alone into $prefix, patched to play XM alone: no
+# player, examples, tests or documents, and none of the optional decoders (the
+# tune has its samples inside); built once, so without the dependency tracking
+# a rebuild would use. Its configure and make run through the commands given,
+# as zlib's; the options after them go to its configure.
+#   openmpt_library CONFIGURE_RUNNER MAKE_RUNNER OPTION...
+openmpt_library() {
+  local configure="$1" make="$2"
+  shift 2
+  cd "$(unpack libopenmpt)"
+  patch -p1 --quiet <"$openmpt_patch"
+  "$configure" ./configure --prefix="$prefix" --enable-static --disable-shared --disable-dependency-tracking \
+    --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc \
+    --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile --without-portaudio \
+    --without-portaudiocpp --without-pulseaudio --without-sndfile --without-flac --without-sdl2 "$@"
+  "$make" make -j"$jobs"
+  "$make" make install
+}
+
 # Runs one library's build steps with their output in a log, shown on failure.
 build() {
   local package="$1"
@@ -179,13 +249,3 @@ build() {
   fi
   say "$package built in $((SECONDS - started)) s"
 }
-
-# libopenmpt's library alone: no player, examples, tests or documents, and none
-# of the optional decoders (the game's tune is an XM module with its samples
-# inside); built once, so without the dependency tracking a rebuild would use.
-# shellcheck disable=SC2034  # used by the scripts that source this one
-libopenmpt_library_only=(
-  --disable-dependency-tracking --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc
-  --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile
-  --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sndfile --without-flac
-)

@@ -5,7 +5,8 @@
 # (scripts/linux-root.sh build): a program linked against them needs glibc
 # 2.31 or later and nothing else at load time. SDL is built with its *-shared
 # options, so X11, Wayland, PulseAudio, PipeWire and ALSA are loaded when it
-# starts, where they are, and a machine without one of them still starts.
+# starts, where they are, and a machine without one of them still starts;
+# libopenmpt is patched to play XM alone (scripts/patches/).
 #
 # The result lives outside the clone, keyed by the pins, this script, the one
 # that fetches the sources, the patches and the build root (its folder's name
@@ -19,48 +20,29 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cache="${VARDOMINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vardomine}"
+set=linux
 pins="$root/scripts/linux-deps.pins"
 # SDL 2.32 and libopenmpt 0.7 are Debian 13's.
 source_next_release=trixie
-patches=("$root/scripts/patches/libsdl2-pulseaudio-no-default-sink.patch")
-key="$({
-  cat "$pins" "${BASH_SOURCE[0]}" "$root/scripts/debian-sources.sh" "${patches[@]}"
-  basename "$("$root/scripts/linux-root.sh" build --where)"
-} | sha256sum | cut -c1-16)"
-prefix="$cache/linux-$key"
-
-if [ "${1:-}" = --prefix ]; then
-  echo "$prefix"
-  exit 0
-fi
-say() { echo "linux-deps: $*" >&2; }
 # shellcheck source=scripts/debian-sources.sh
 source "$root/scripts/debian-sources.sh"
-claim_prefix
+patches=("$root/scripts/patches/libsdl2-pulseaudio-no-default-sink.patch")
+# The build root's folder's name holds the key of what it is made of.
+tool_versions() { basename "$("$root/scripts/linux-root.sh" build --where)"; }
+set_prefix "${1:-}" linux "${patches[@]}"
+claim_prefix zlib libpng1.6 libsdl2 libopenmpt
+
 "$root/scripts/linux-root.sh" build >/dev/null
 in_root() { "$root/scripts/linux-root.sh" build --run "$@"; }
 # cmake_library (scripts/debian-sources.sh) unpacks on this machine and
 # builds in the root.
 cmake() { in_root cmake "$@"; }
 
-# --- Fetch and check ---------------------------------------------------------
-fetch_sources zlib libpng1.6 libsdl2 libopenmpt
-
-# --- Build -------------------------------------------------------------------
-rm -rf "$prefix"
-mkdir -p "$prefix"
-jobs="$(nproc)"
 cmake_common=(-G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix"
   -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DCMAKE_PREFIX_PATH="$prefix")
 export CFLAGS="-O2 -fPIC" CXXFLAGS="-O2 -fPIC" PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
 
-build_zlib() {
-  cd "$(unpack zlib)"
-  in_root ./configure --static --prefix="$prefix"
-  in_root make -j"$jobs" libz.a
-  in_root make install
-}
+build_zlib() { zlib_library in_root in_root; }
 
 build_libpng() {
   cmake_library libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \
@@ -94,18 +76,11 @@ build_sdl2() {
   fi
 }
 
-build_libopenmpt() {
-  cd "$(unpack libopenmpt)"
-  in_root ./configure --prefix="$prefix" --enable-static --disable-shared "${libopenmpt_library_only[@]}"
-  in_root make -j"$jobs"
-  in_root make install
-}
+build_libopenmpt() { openmpt_library in_root in_root; }
 
 build zlib build_zlib
 build libpng1.6 build_libpng
 build libsdl2 build_sdl2
 build libopenmpt build_libopenmpt
 
-sed 's/^/# /' "$pins" >"$prefix/versions.txt"
-touch "$prefix/.complete"
-echo "$prefix"
+complete_prefix </dev/null

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the browser build's libraries (zlib, libpng, SDL2, and libopenmpt
-# playing modules with nothing else) as static WebAssembly libraries with
+# patched to play XM alone, scripts/patches/) as static WebAssembly libraries with
 # Debian's emscripten, from Debian's own source packages at the versions pinned
 # in scripts/windows-deps.pins (the one list of library versions, shared with
 # the Windows build and the fuzz targets).
 #
 # The result lives outside the clone, keyed by everything that decides it (the
-# pins, this script and the one it sources, the toolchain, and the Debian
+# pins, this script and the one it sources, the patch, the toolchain files, and the Debian
 # versions of emscripten, of the clang, lld and LLVM it compiles with and of
 # CMake), so a second run or a second clone finds it and returns at once:
 #   ${VARDOMINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vardomine}/web-<key>
@@ -19,34 +19,23 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cache="${VARDOMINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vardomine}"
+set=web
+# shellcheck source=scripts/debian-sources.sh
+source "$root/scripts/debian-sources.sh"
 toolchain="$root/cmake/emscripten-web.cmake"
 emscripten_version="$(dpkg-query -W -f='${Version}' emscripten 2>/dev/null || true)"
-key="$({
-  cat "$root/scripts/windows-deps.pins" "${BASH_SOURCE[0]}" "$root/scripts/debian-sources.sh" "$toolchain" \
-    "$root"/cmake/web/em*
+tool_versions() {
   echo "emscripten ${emscripten_version:-none}"
   dpkg-query -W -f='${Package} ${Version}\n' clang-14 lld-14 llvm-14 cmake 2>/dev/null || true
-} | sha256sum | cut -c1-16)"
-prefix="$cache/web-$key"
-if [ "${1:-}" = --prefix ]; then
-  echo "$prefix"
-  exit 0
-fi
+}
+set_prefix "${1:-}" web "$toolchain" "$root/cmake/libraries_prefix.cmake" "$root"/cmake/web/em*
 
-say() { echo "web-deps: $*" >&2; }
 if [ -z "$emscripten_version" ]; then
   say "Debian's emscripten is not installed: run scripts/install-deps.sh web"
   exit 1
 fi
-# shellcheck source=scripts/debian-sources.sh
-source "$root/scripts/debian-sources.sh"
-claim_prefix
-fetch_sources zlib libpng1.6 libsdl2 libopenmpt
+claim_prefix zlib libpng1.6 libsdl2 libopenmpt
 
-rm -rf "$prefix"
-mkdir -p "$prefix"
-jobs="$(nproc)"
 # em++ finds Debian's acorn; configure scripts run their test programs under a
 # Node whose own fetch would take the .wasm file's path for a URL. emcc, em++,
 # emar, emconfigure and emmake run on Debian's own Python, never on a shim that
@@ -56,15 +45,16 @@ export NODE_OPTIONS=--no-experimental-fetch
 export EMSDK_PYTHON=/usr/bin/python3
 # Configure scripts see the web libraries only, never the machine's own.
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH=
+# Every library optimised for size and compiled for link-time optimisation:
+# the program's link optimises them with the game and drops what the game
+# does not call (docs/performance.md has each step's bytes). The tune's
+# samples are the same, mixed 7 % slower: still 30 times faster than it plays.
+size_flags=(-Oz -flto)
 cmake_common=(-G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVARDOMINE_WEB_DEPS="$prefix"
-  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF)
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF
+  "-DCMAKE_C_FLAGS_RELEASE=${size_flags[*]} -DNDEBUG")
 
-build_zlib() {
-  cd "$(unpack zlib)"
-  emconfigure ./configure --static --prefix="$prefix"
-  emmake make -j"$jobs" libz.a
-  emmake make install
-}
+build_zlib() { CFLAGS="${size_flags[*]}" zlib_library emconfigure emmake; }
 
 # No SSE: the x86 that emscripten names itself is not one.
 build_libpng() {
@@ -90,9 +80,8 @@ sdl2_folders=(
 # no OpenGL ES renderer, context or EGL (nor emscripten's WebGL library with
 # them); SDL's lean build (SDL_internal.h) without YUV, run-length colour keys
 # and the palette and alpha blitters, keeping the software renderer and the
-# converting and scaling blitters the frame's copy into the canvas takes;
-# optimised for size.
-sdl2_flags=(-Oz -DNDEBUG -fno-strict-aliasing -Wall
+# converting and scaling blitters the frame's copy into the canvas takes.
+sdl2_flags=("${size_flags[@]}" -DNDEBUG -fno-strict-aliasing -Wall
   -DSDL_LEAN_AND_MEAN=1 -DSDL_VIDEO_RENDER_SW=1 -DSDL_HAVE_BLIT_N=1 -DSDL_HAVE_BLIT_AUTO=1)
 build_sdl2() {
   local source objects
@@ -114,20 +103,14 @@ build_sdl2() {
   cp "$source"/include/*.h "$prefix/include/SDL2/"
 }
 
-# The library alone, as in the Windows build, and no reverb (the smallest that
-# plays XM). libopenmpt reports a file it cannot load by throwing, so its
-# exceptions are WebAssembly's own (every browser of the last few years has
-# them): emscripten's older JavaScript exceptions wrap each call that may
-# throw and made the program 5 % larger. The program that links it says
-# -fwasm-exceptions too. Its
-# config.sub predates wasm32, so it is configured as for the build machine and
-# emconfigure hands it emscripten's tools.
+# libopenmpt reports a file it cannot load by throwing, so its exceptions are
+# WebAssembly's own (every browser of the last few years has them):
+# emscripten's older JavaScript exceptions wrap each call that may throw and
+# made the program 5 % larger. The program that links it says
+# -fwasm-exceptions too. Its config.sub predates wasm32, so it is configured
+# as for the build machine and emconfigure hands it emscripten's tools.
 build_libopenmpt() {
-  cd "$(unpack libopenmpt)"
-  emconfigure ./configure --prefix="$prefix" --enable-static --disable-shared "${libopenmpt_library_only[@]}" \
-    --without-sdl2 CFLAGS="-Os" CXXFLAGS="-Os -fwasm-exceptions -DNO_REVERB"
-  emmake make -j"$jobs"
-  emmake make install
+  openmpt_library emconfigure emmake CFLAGS="${size_flags[*]}" CXXFLAGS="${size_flags[*]} -fwasm-exceptions"
 }
 
 build zlib build_zlib
@@ -135,9 +118,4 @@ build libpng1.6 build_libpng
 build libsdl2 build_sdl2
 build libopenmpt build_libopenmpt
 
-{
-  sed 's/^/# /' "$root/scripts/windows-deps.pins"
-  echo "# emscripten $emscripten_version"
-} >"$prefix/versions.txt"
-touch "$prefix/.complete"
-echo "$prefix"
+echo "# emscripten $emscripten_version" | complete_prefix

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the Windows build's libraries (zlib, libpng, SDL2 and libopenmpt) as
 # static mingw-w64 libraries, from Debian's own source packages at the versions
-# pinned in scripts/windows-deps.pins.
+# pinned in scripts/windows-deps.pins, libopenmpt patched to play XM alone
+# (scripts/patches/).
 #
 # The result lives outside the clone, keyed by everything that decides it: the
-# pins, this script and the one that fetches the sources, the toolchain file,
-# and the Debian versions of the cross compiler, its headers and binutils and
+# pins, this script and the one that fetches the sources, the patch, the
+# toolchain files, and the Debian versions of the cross compiler, its headers and binutils and
 # of CMake (the compiler's own --version says only "12-posix"). A second run or
 # a second clone finds it and returns at once; any change to those builds afresh:
 #   ${VARDOMINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vardomine}/mingw-<key>
@@ -17,44 +18,23 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-toolchain="$root/cmake/mingw-w64-x86_64.cmake"
-cache="${VARDOMINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vardomine}"
-host=x86_64-w64-mingw32
-key="$({
-  cat "$root/scripts/windows-deps.pins" "${BASH_SOURCE[0]}" "$root/scripts/debian-sources.sh" "$toolchain"
-  dpkg-query -W -f='${Package} ${Version}\n' gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \
-    mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 cmake 2>/dev/null || true
-} | sha256sum | cut -c1-16)"
-prefix="$cache/mingw-$key"
-
-if [ "${1:-}" = --prefix ]; then
-  echo "$prefix"
-  exit 0
-fi
-say() { echo "windows-deps: $*" >&2; }
+set=windows
 # shellcheck source=scripts/debian-sources.sh
 source "$root/scripts/debian-sources.sh"
-claim_prefix
+toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+host=x86_64-w64-mingw32
+tool_versions() {
+  dpkg-query -W -f='${Package} ${Version}\n' gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \
+    mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 cmake 2>/dev/null || true
+}
+set_prefix "${1:-}" mingw "$toolchain" "$root/cmake/libraries_prefix.cmake"
+claim_prefix zlib libpng1.6 libsdl2 libopenmpt
 
-# --- Fetch and check ---------------------------------------------------------
-fetch_sources zlib libpng1.6 libsdl2 libopenmpt
-
-# --- Build -------------------------------------------------------------------
-rm -rf "$prefix"
-mkdir -p "$prefix"
-jobs="$(nproc)"
 export CC="$host-gcc-posix" CXX="$host-g++-posix" AR="$host-ar" RANLIB="$host-ranlib"
 cmake_common=(-G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVARDOMINE_WINDOWS_DEPS="$prefix"
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF)
 
-build_zlib() {
-  local source
-  source="$(unpack zlib)"
-  cd "$source"
-  CHOST=$host ./configure --static --prefix="$prefix"
-  make -j"$jobs" libz.a
-  make install
-}
+build_zlib() { CHOST=$host zlib_library env env; }
 
 build_libpng() {
   cmake_library libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF
@@ -69,21 +49,11 @@ build_sdl2() {
 
 # Without configure's default -g: the program is stripped, so the debugging
 # information was only compile time (GCC's code is the same with or without it).
-build_libopenmpt() {
-  local source
-  source="$(unpack libopenmpt)"
-  cd "$source"
-  ./configure --host=$host --prefix="$prefix" --enable-static --disable-shared "${libopenmpt_library_only[@]}" \
-    CFLAGS=-O2 CXXFLAGS=-O2
-  make -j"$jobs"
-  make install
-}
+build_libopenmpt() { openmpt_library env env --host=$host CFLAGS=-O2 CXXFLAGS=-O2; }
 
 build zlib build_zlib
 build libpng1.6 build_libpng
 build libsdl2 build_sdl2
 build libopenmpt build_libopenmpt
 
-sed 's/^/# /' "$pins" >"$prefix/versions.txt"
-touch "$prefix/.complete"
-echo "$prefix"
+complete_prefix </dev/null

@@ -20,7 +20,7 @@ tree="$scratch/tree"
 calls="$scratch/calls"
 mkdir -p "$tree/scripts"
 cp "$source_dir/CMakeLists.txt" "$source_dir/.gitignore" "$tree/"
-for script in release.sh build-windows.sh build-web.sh build-package.sh; do
+for script in release.sh build-windows.sh build-web.sh cross-configure.sh build-package.sh; do
   cp "$source_dir/scripts/$script" "$tree/scripts/"
 done
 stand_in() {  # NAME EXIT_STATUS: writes its name and arguments to the calls file
