@@ -35,12 +35,7 @@ set_target_properties(frame_cost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VARDOMINE
 
 # The real game's start, frames and end on a state of its own, with a
 # stopwatch on the present and a stop after N frames. It links the tools'
-# build of the SDL back end: the same sources with the hooks of
-# platform/sdl/tool_hooks.h, which the game's own build leaves out.
-add_library(vardomine_sdl_tools STATIC ${VARDOMINE_SDL_SOURCES})
-target_include_directories(vardomine_sdl_tools PUBLIC ${PROJECT_SOURCE_DIR})
-target_compile_definitions(vardomine_sdl_tools PUBLIC VARDOMINE_TOOL_HOOKS)
-target_link_libraries(vardomine_sdl_tools PUBLIC vardomine_shared vardomine_music PkgConfig::SDL2_GAME)
+# build of the SDL back end (vardomine_sdl_tools).
 add_executable(frame_timer bench/frame_timer.cpp)
 target_link_libraries(frame_timer PRIVATE vardomine_game vardomine_sdl_tools)
 set_target_properties(frame_timer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VARDOMINE_BENCH_DIR})

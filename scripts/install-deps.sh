@@ -29,6 +29,7 @@ test_packages=(
   python3 pcf2bdf xfonts-shinonome  # the font converter, run to check the committed glyph tables
   libx11-dev libxtst-dev xvfb    # the real program in a private X server
   openbox                        # a window manager that carries out fullscreen, for the real-window tests
+  weston                         # a Wayland compositor, nested in the test's Xvfb, for the game on SDL's Wayland driver
   pulseaudio pulseaudio-utils    # a private sound server whose device is taken away and given back
   debootstrap                    # the Debian 11 roots the Linux .tar.gz is built and played in (scripts/linux-root.sh)
   clang libclang-rt-14-dev       # the fuzz targets (libFuzzer)

@@ -24,3 +24,11 @@ gtest_discover_tests(real_program_tests PROPERTIES LABELS real-window RUN_SERIAL
 add_executable(window_modes_tests window_modes_test.cpp)
 target_link_libraries(window_modes_tests PRIVATE real_window)
 gtest_discover_tests(window_modes_tests PROPERTIES LABELS real-window RUN_SERIAL TRUE)
+
+# A present that fails falls back to SDL's renderer: the game's own code on
+# the tools' build of the SDL back end, in the suite's Xvfb.
+add_executable(present_fallback_tests present_fallback_test.cpp)
+target_link_libraries(present_fallback_tests PRIVATE real_window vardomine_game vardomine_sdl_tools)
+target_compile_definitions(present_fallback_tests PRIVATE VARDOMINE_ASSETS="${PROJECT_SOURCE_DIR}/assets")
+gtest_discover_tests(present_fallback_tests PROPERTIES LABELS real-window RUN_SERIAL TRUE
+  ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/x11/lsan_suppressions.txt")

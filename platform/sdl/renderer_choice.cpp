@@ -63,6 +63,9 @@ Machine ThisMachine() {
 
 bool ChooseBeforeRenderer() {
 #if defined(__linux__)
+  // Only X11 gives a window a framebuffer of its own: under Wayland SDL has
+  // none without an OpenGL renderer behind it, so its own choice stands.
+  if (!Names(SDL_GetCurrentVideoDriver(), "x11")) return false;
   if (!PresentsInSoftware(ThisMachine())) return false;
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   // The window's own framebuffer (X11 shared memory), not a texture of an

@@ -24,8 +24,8 @@ bool PresentsInSoftware(const Machine& machine);
 // This machine as the rule sees it: the environment and /dev/dri. Linux only.
 Machine ThisMachine();
 
-// Called by InitLibrary before the renderer is made. On Linux, where the rule
-// says so, keeps SDL off OpenGL: the window's framebuffer is X11 shared memory
+// Called by InitLibrary before the renderer is made. On Linux under X11, where
+// the rule says so, keeps SDL off OpenGL: the window's framebuffer is X11 shared memory
 // (which the back end then writes into itself), and a renderer, where one is
 // still needed, is SDL's software one. Elsewhere (Direct3D on Windows) leaves
 // SDL's choice alone. Whether it asked.

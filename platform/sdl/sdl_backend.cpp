@@ -51,6 +51,8 @@ struct ToolHooks {
   sdl::PresentWatch presentLeft = nullptr;
   bool spinInsteadOfSleeping = false;
   const char* claimName = nullptr;  // the claim under this name rather than the title
+  bool failPresentsUntilFallback = false;
+  bool resetDeviceAtNextPresent = false;
 };
 ToolHooks g_hooks;
 
@@ -61,12 +63,24 @@ void ToolsPresentLeft() {
   if (g_hooks.presentLeft != nullptr) g_hooks.presentLeft();
 }
 bool ToolsSpin() { return g_hooks.spinInsteadOfSleeping; }
+bool ToolsFailPresent() {
+  return g_hooks.failPresentsUntilFallback && SDL_SetError("a present made to fail by a tool") != 0;
+}
+void ToolsFellBack() { g_hooks.failPresentsUntilFallback = false; }
+void ToolsResetDevice() {
+  if (!g_hooks.resetDeviceAtNextPresent) return;
+  g_hooks.resetDeviceAtNextPresent = false;
+  sdl_window::LoseTextureAsAResetDoes();
+}
 bool ToolsHold(int keyCode) { return g_hooks.heldKeys != nullptr && g_hooks.heldKeys[keyCode] != 0; }
 const char* ClaimName() { return g_hooks.claimName != nullptr ? g_hooks.claimName : sdl_window::Title(); }
 #else
 void ToolsPresentEntered() {}
 void ToolsPresentLeft() {}
 bool ToolsSpin() { return false; }
+bool ToolsFailPresent() { return false; }
+void ToolsFellBack() {}
+void ToolsResetDevice() {}
 bool ToolsHold(int) { return false; }
 const char* ClaimName() { return sdl_window::Title(); }
 #endif
@@ -92,22 +106,53 @@ void FitWindow(bool centre) {
 
 // ---- The window's picture and mode ------------------------------------------
 
-// The whole window again: black, and the last frame on it. Presents may come
-// between frames too, so each one draws everything. Before the first frame
-// there is nothing to show, and the first frame follows within a period: the
-// window's first expose then costs no present of its own (with a software
-// OpenGL the first presents are the slowest part of the start). On the
-// framebuffer the last frame is enlarged from the screen again: events are
-// handled only between a present and the next frame's clear, so the screen
-// still holds what was shown, and a framebuffer made anew for a new window
-// size has nothing of it.
-bool ShowLastFrame() {
-  if (!g_framePresented) return true;
+#include "assets/icons/window_icon.inc"
+
+// The icon is compiled in, so a game started from any folder has it. A
+// window without one is still a window: failure here is not a reason to stop.
+void SetIconOfWindow() {
+  // SDL only reads the pixels, and copies them before this returns.
+  SDL_Surface* icon =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned int*>(kWindowIconPixels), kWindowIconWidth,
+                                         kWindowIconHeight, 32, kWindowIconWidth * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (icon == nullptr) return;
+  SDL_SetWindowIcon(sdl_window::Window(), icon);
+  SDL_FreeSurface(icon);
+}
+
+// The whole window again: black, and the last frame on it, enlarged from the
+// screen into the framebuffer or through the texture. Presents may come
+// between frames too, so each one draws everything, taken from the screen
+// again: events are handled only between a present and the next frame's
+// clear, so the screen still holds what was shown, and a framebuffer or a
+// texture made anew has nothing of it.
+bool PutLastFrame() {
+  if (ToolsFailPresent()) return false;
   if (g_onFramebuffer) {
     return surface_present::Show(sdl_window::Window(), screen::Pixels(), screen::Width(), screen::Height(),
                                  sdl_window::Bilinear());
   }
-  return sdl_window::ShowTexture();
+  return sdl_window::UpdateTexture() && sdl_window::ShowTexture();
+}
+
+// Before the first frame there is nothing to show, and the first frame
+// follows within a period: the window's first expose then costs no present of
+// its own (with a software OpenGL the first presents are the slowest part of
+// the start). A present that fails says why, once, and the picture goes on
+// through SDL's renderer: a framebuffer may be refused, and a renderer's
+// device can go away.
+bool ShowLastFrame() {
+  if (!g_framePresented) return true;
+  if (PutLastFrame()) return true;
+  const char* what = g_onFramebuffer ? "the window's framebuffer" : "the renderer";
+  if (g_onFramebuffer) {
+    g_onFramebuffer = false;
+    surface_present::Forget();
+  }
+  if (!sdl_window::FallBack(what)) return false;
+  ToolsFellBack();
+  SetIconOfWindow();  // a renderer may have made the window anew
+  return PutLastFrame();
 }
 
 // F11 and Alt+Enter switch; a held key's repeats do not.
@@ -133,6 +178,8 @@ void HandleEvent(const SDL_Event& event) {
     g_quitRequested = true;
   } else if (event.type == SDL_KEYDOWN) {
     if (SwitchesFullscreen(event.key)) SwitchFullscreen();
+  } else if (sdl_window::HandleRenderReset(event)) {
+    ShowLastFrame();
   } else if (event.type == SDL_WINDOWEVENT) {
     switch (event.window.event) {
       case SDL_WINDOWEVENT_CLOSE: g_quitRequested = true; break;
@@ -190,20 +237,6 @@ bool OpenWindow() {
   window_fitting::Forget();
   FitWindow(true);
   return true;
-}
-
-#include "assets/icons/window_icon.inc"
-
-// The icon is compiled in, so a game started from any folder has it. A
-// window without one is still a window: failure here is not a reason to stop.
-void SetIconOfWindow() {
-  // SDL only reads the pixels, and copies them before this returns.
-  SDL_Surface* icon =
-      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned int*>(kWindowIconPixels), kWindowIconWidth,
-                                         kWindowIconHeight, 32, kWindowIconWidth * 4, SDL_PIXELFORMAT_ARGB8888);
-  if (icon == nullptr) return;
-  SDL_SetWindowIcon(sdl_window::Window(), icon);
-  SDL_FreeSurface(icon);
 }
 
 // A copy started while this one runs asked for it, then ended. The copy does
@@ -296,9 +329,9 @@ int PresentFrame() {
   ToolsPresentEntered();
   if (sdl_window::Window() == nullptr) return -1;
   screen::DrawDebugLayer();
-  if (!g_onFramebuffer) sdl_window::UpdateTexture();
   g_framePresented = true;
   const bool shown = ShowLastFrame();
+  ToolsResetDevice();
   ToolsPresentLeft();
   return shown ? 0 : -1;
 }
@@ -363,4 +396,6 @@ void sdl::SetPresentWatch(PresentWatch entered, PresentWatch left) {
   g_hooks.presentLeft = left;
 }
 void sdl::ClaimUnder(const char* name) { g_hooks.claimName = name; }
+void sdl::FailPresentsUntilFallback(bool on) { g_hooks.failPresentsUntilFallback = on; }
+void sdl::ResetRenderDeviceAtNextPresent() { g_hooks.resetDeviceAtNextPresent = true; }
 #endif

@@ -23,6 +23,16 @@ void SetPresentWatch(PresentWatch entered, PresentWatch left);
 // the whole wait, as it did before it slept (to measure what sleeping saves).
 void SpinInsteadOfSleeping(bool on);
 
+// true: every present fails, as on a display that refuses the way the window
+// presents (its framebuffer or its renderer), until the back end has fallen
+// back to another way; then they work again.
+void FailPresentsUntilFallback(bool on);
+
+// As a GPU reset in a present does: at the end of the next PresentFrame the
+// screen's texture is lost, and SDL says so with SDL_RENDER_DEVICE_RESET.
+// Only where the window has a renderer.
+void ResetRenderDeviceAtNextPresent();
+
 // InitLibrary claims the single instance under this name instead of the
 // window's title, so a game running elsewhere neither stops the tool nor is
 // stopped by it. Set before InitLibrary; the name must outlive the run.

@@ -1,5 +1,6 @@
 #include "platform/sdl/window.h"
 
+#include <cstdio>
 #include <string>
 
 #include "platform/platform.h"
@@ -22,11 +23,31 @@ Settings g_settings;
 SDL_Window* g_window = nullptr;
 SDL_Renderer* g_renderer = nullptr;
 SDL_Texture* g_texture = nullptr;
+bool g_vsync = false;
+// How far failed presents have taken the window: SDL's own choice of
+// renderer first, then its software renderer, and after that nothing.
+enum class Fallback { None, SdlsChoice, Software };
+Fallback g_fallback = Fallback::None;
 
 void ApplyScaleFilter() {
   if (g_texture != nullptr) {
     SDL_SetTextureScaleMode(g_texture, g_settings.scaleFilter == 1 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   }
+}
+
+bool CreateTexture() {
+  g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                g_settings.screenWidth, g_settings.screenHeight);
+  if (g_texture == nullptr) return false;
+  ApplyScaleFilter();
+  return true;
+}
+
+void ReleaseRenderer() {
+  if (g_texture != nullptr) SDL_DestroyTexture(g_texture);
+  if (g_renderer != nullptr) SDL_DestroyRenderer(g_renderer);
+  g_texture = nullptr;
+  g_renderer = nullptr;
 }
 
 }  // namespace
@@ -43,47 +64,70 @@ bool Bilinear() { return g_settings.scaleFilter == 0; }
 bool Create(int width, int height, Uint32 flags) {
   g_window = SDL_CreateWindow(g_settings.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
                               SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height, flags);
+  g_fallback = Fallback::None;
   return g_window != nullptr;
 }
 
 SDL_Window* Window() { return g_window; }
 
 bool CreateRenderer(bool vsync) {
+  g_vsync = vsync;
   if (vsync) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_PRESENTVSYNC);
   if (g_renderer == nullptr) g_renderer = SDL_CreateRenderer(g_window, -1, 0);
   if (g_renderer == nullptr) return false;
-  g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                g_settings.screenWidth, g_settings.screenHeight);
-  if (g_texture == nullptr) return false;
   // The screen at the largest whole factor that fits, centred on black: 2x
   // in the desktop's window, more in fullscreen, 1x in the page's canvas.
   SDL_RenderSetLogicalSize(g_renderer, g_settings.screenWidth, g_settings.screenHeight);
   SDL_RenderSetIntegerScale(g_renderer, SDL_TRUE);
-  ApplyScaleFilter();
-  return true;
+  return CreateTexture();
 }
 
 bool HasRenderer() { return g_renderer != nullptr; }
 
 bool UpdateTexture() {
-  if (g_texture == nullptr) return false;
+  if (g_texture == nullptr) return SDL_SetError("no screen texture") == 0;
   return SDL_UpdateTexture(g_texture, nullptr, screen::Pixels(), screen::Width() * 4) == 0;
 }
 
+// SDL 2's present itself says nothing; the clear and the copy do.
 bool ShowTexture() {
-  if (g_renderer == nullptr) return false;
-  SDL_RenderClear(g_renderer);
-  SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
+  if (g_renderer == nullptr) return SDL_SetError("no renderer") == 0;
+  if (SDL_RenderClear(g_renderer) != 0 || SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr) != 0) return false;
   SDL_RenderPresent(g_renderer);
   return true;
 }
 
-void Release() {
+bool FallBack(const char* what) {
+  if (g_fallback == Fallback::Software || g_window == nullptr) return false;
+  // The renderer itself failed, or SDL's own choice did: its software
+  // renderer, which needs no GPU. Otherwise (the window's framebuffer)
+  // whatever SDL itself would choose, the framebuffer's hints undone.
+  const bool software = g_renderer != nullptr || g_fallback == Fallback::SdlsChoice;
+  std::fprintf(stderr, "VARDOMINE: %s could not show the picture (%s); showing it through SDL's %s from now on\n", what,
+               SDL_GetError(), software ? "software renderer" : "renderer");
+  g_fallback = software ? Fallback::Software : Fallback::SdlsChoice;
+  ReleaseRenderer();
+  SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+  if (software) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  } else {
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+  }
+  return CreateRenderer(g_vsync);
+}
+
+bool HandleRenderReset(const SDL_Event& event) {
+  if (event.type != SDL_RENDER_TARGETS_RESET && event.type != SDL_RENDER_DEVICE_RESET) return false;
+  if (g_renderer == nullptr) return false;
   if (g_texture != nullptr) SDL_DestroyTexture(g_texture);
-  if (g_renderer != nullptr) SDL_DestroyRenderer(g_renderer);
-  if (g_window != nullptr) SDL_DestroyWindow(g_window);
   g_texture = nullptr;
-  g_renderer = nullptr;
+  if (!CreateTexture()) FallBack("the renderer after its device was reset");
+  return true;
+}
+
+void Release() {
+  ReleaseRenderer();
+  if (g_window != nullptr) SDL_DestroyWindow(g_window);
   g_window = nullptr;
 }
 
@@ -134,3 +178,13 @@ int SetScaleFilter(int mode) {
   ApplyScaleFilter();
   return 0;
 }
+
+#if defined(VARDOMINE_TOOL_HOOKS)
+void sdl_window::LoseTextureAsAResetDoes() {
+  if (g_texture != nullptr) SDL_DestroyTexture(g_texture);
+  g_texture = nullptr;
+  SDL_Event event{};
+  event.type = SDL_RENDER_DEVICE_RESET;
+  SDL_PushEvent(&event);
+}
+#endif

@@ -33,8 +33,25 @@ bool HasRenderer();
 bool UpdateTexture();
 bool ShowTexture();
 
+// A present failed (what: the part that failed, SDL's error set): says so in
+// one stderr line and makes the renderer anew, SDL's own choice the first
+// time (what the window's framebuffer fell back to) and its software
+// renderer after a renderer failed. At most twice a window; false when
+// nothing is left to try or the new renderer cannot be made.
+bool FallBack(const char* what);
+
+// A renderer whose device or targets were reset (a GPU reset, a driver
+// update) has lost its textures: the screen's texture is made again. Whether
+// the event was such a reset; the caller then shows the last frame again.
+bool HandleRenderReset(const SDL_Event& event);
+
 // Everything Create and CreateRenderer made, gone.
 void Release();
+
+#if defined(VARDOMINE_TOOL_HOOKS)
+// For platform/sdl/tool_hooks.h: the texture gone and the reset event sent.
+void LoseTextureAsAResetDoes();
+#endif
 
 // The end both back ends share: pads, keyboard, window, screen, then SDL.
 void EndAll();

@@ -29,6 +29,8 @@ bool g_quitRequested = false;
 void HandleEvent(const SDL_Event& event) {
   if (event.type == SDL_QUIT) {
     g_quitRequested = true;
+  } else if (sdl_window::HandleRenderReset(event)) {
+    // The next display frame draws into the new texture.
   } else if (event.type == SDL_WINDOWEVENT) {
     switch (event.window.event) {
       case SDL_WINDOWEVENT_FOCUS_LOST: g_focused = false; break;
@@ -73,6 +75,8 @@ int FailToStart(const char* what) {
   return -1;
 }
 
+bool PutFrame() { return sdl_window::UpdateTexture() && sdl_window::ShowTexture(); }
+
 }  // namespace
 
 int InitLibrary() {
@@ -109,12 +113,12 @@ int EndLibrary() {
 int TellFailedFiles() { return 0; }
 
 // The canvas takes the frame; the browser shows it at its next display frame.
+// A present that fails says why, once, and goes on through a renderer made anew.
 int PresentFrame() {
   if (!sdl_window::HasRenderer()) return -1;
   screen::DrawDebugLayer();
-  sdl_window::UpdateTexture();
-  sdl_window::ShowTexture();
-  return 0;
+  if (PutFrame()) return 0;
+  return sdl_window::FallBack("the renderer") && PutFrame() ? 0 : -1;
 }
 
 int PumpMessages() {

@@ -1,0 +1,134 @@
+// A present that fails says so in one line on stderr and the picture goes on
+// through SDL's renderer, and so does the game; a renderer's device reset
+// makes the screen's texture again. The real game code on the tools' build of
+// the SDL back end (platform/sdl/tool_hooks.h), in the suite's private Xvfb.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "game/game_state.h"
+#include "platform/sdl/tool_hooks.h"
+#include "x11/real_window.h"
+#include "x11/x11_harness.h"
+
+#if !defined(VARDOMINE_ASSETS)
+#error "the assets folder must be named"
+#endif
+
+namespace {
+
+// The game in this process, on a display of the suite's Xvfb, with the
+// variable set that puts its window on one way of presenting.
+class InProcessGame : public realwin::RealWindowTest {
+ protected:
+  void Prepare(const char* variable, const char* value) {
+    ASSERT_EQ(chdir(VARDOMINE_ASSETS), 0);
+    setenv("DISPLAY", server_->DisplayName().c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (const char* name : {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "SDL_RENDER_DRIVER", "LIBGL_ALWAYS_SOFTWARE",
+                             "GALLIUM_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION"})
+      unsetenv(name);
+    variable_ = variable;
+    setenv(variable, value, 1);
+    claim_ = "present fallback test " + std::to_string(getpid());
+    sdl::ClaimUnder(claim_.c_str());
+  }
+  void TearDown() override {
+    sdl::FailPresentsUntilFallback(false);
+    if (!variable_.empty()) unsetenv(variable_.c_str());
+    RealWindowTest::TearDown();
+  }
+  // Runs frames while the game goes on; whether it still does.
+  static bool RunFrames(GameState& state, int frames) {
+    bool running = true;
+    for (int frame = 0; running && frame < frames; ++frame) running = RunFrame(state);
+    return running;
+  }
+  Window WindowShowingTitle() {
+    return x_->FindWindowShowing(realwin::kTitle, getpid(), realwin::ShowsTitle, realwin::kEffectMs);
+  }
+
+ private:
+  std::string variable_;
+  std::string claim_;
+};
+
+struct FallbackCase {
+  const char* name;
+  // What puts the window on the way of presenting that is to fail.
+  const char* variable;
+  const char* value;
+  const char* line;  // the one line on stderr
+};
+void PrintTo(const FallbackCase& c, std::ostream* out) { *out << c.name; }
+
+class PresentFallback : public InProcessGame, public testing::WithParamInterface<FallbackCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(InProcessGame::SetUp());
+    ASSERT_NO_FATAL_FAILURE(Prepare(GetParam().variable, GetParam().value));
+  }
+};
+
+// Every present fails from the first, as a framebuffer or a renderer that a
+// display refuses would, until the back end has fallen back.
+TEST_P(PresentFallback, SaysSoOnceThenShowsTheTitleThroughSdlsRendererAndPlaysOn) {
+  sdl::FailPresentsUntilFallback(true);
+  GameState state;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(::StartGame(state), 0);
+  bool running = KeepRunning() && RunFrames(state, 30);
+  const Window window = WindowShowingTitle();
+  // And on: more frames, and nothing more said.
+  running = running && RunFrames(state, 30);
+  EndGame();
+  const std::string said = testing::internal::GetCapturedStderr();
+
+  EXPECT_TRUE(running) << "the game stopped";
+  EXPECT_NE(window, None) << "no window shows the title after the fallback";
+  EXPECT_EQ(x11h::SplitLines(said), std::vector<std::string>{GetParam().line});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PresentFallback,
+    testing::Values(
+        // No GPU, as Mesa is told: the window's own framebuffer.
+        FallbackCase{"Framebuffer", "LIBGL_ALWAYS_SOFTWARE", "1",
+                     "VARDOMINE: the window's framebuffer could not show the picture (a present made to fail by a "
+                     "tool); showing it through SDL's renderer from now on"},
+        // The player's choice of renderer.
+        FallbackCase{"Renderer", "SDL_RENDER_DRIVER", "software",
+                     "VARDOMINE: the renderer could not show the picture (a present made to fail by a tool); "
+                     "showing it through SDL's software renderer from now on"}),
+    [](const testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
+
+class RenderDeviceReset : public InProcessGame {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(InProcessGame::SetUp());
+    ASSERT_NO_FATAL_FAILURE(Prepare("SDL_RENDER_DRIVER", "software"));
+  }
+};
+
+// The texture lost, as a GPU reset loses it: made again, the title shows on,
+// and no present fails.
+TEST_F(RenderDeviceReset, MakesTheTextureAgainAndTheTitleShowsOnWithNothingSaid) {
+  GameState state;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(::StartGame(state), 0);
+  bool running = KeepRunning() && RunFrames(state, 10);
+  sdl::ResetRenderDeviceAtNextPresent();
+  running = running && RunFrames(state, 10);
+  const Window window = WindowShowingTitle();
+  EndGame();
+  const std::string said = testing::internal::GetCapturedStderr();
+
+  EXPECT_TRUE(running) << "the game stopped";
+  EXPECT_NE(window, None) << "no window shows the title after the reset";
+  EXPECT_EQ(said, "");
+}
+
+}  // namespace
