@@ -30,6 +30,7 @@ test_packages=(
   libx11-dev libxtst-dev xvfb    # the real program in a private X server
   openbox                        # a window manager that carries out fullscreen, for the real-window tests
   weston                         # a Wayland compositor, nested in the test's Xvfb, for the game on SDL's Wayland driver
+  libdecor-0-plugin-1-cairo      # the window's title bar under weston, as libdecor's recommends give a desktop
   pulseaudio pulseaudio-utils    # a private sound server whose device is taken away and given back
   debootstrap                    # the Debian 11 roots the Linux .tar.gz is built and played in (scripts/linux-root.sh)
   clang libclang-rt-14-dev       # the fuzz targets (libFuzzer)

@@ -33,12 +33,20 @@ class InProcessGame : public realwin::RealWindowTest {
       unsetenv(name);
     variable_ = variable;
     setenv(variable, value, 1);
+#if VARDOMINE_PROGRAM_SANITIZED
+    // Mesa's GL driver, unloaded before the leak check, leaves blocks the
+    // checker can neither name nor suppress: under the checker no renderer
+    // draws through a GL texture behind the window's surface.
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+#endif
     claim_ = "present fallback test " + std::to_string(getpid());
     sdl::ClaimUnder(claim_.c_str());
   }
   void TearDown() override {
     sdl::FailPresentsUntilFallback(false);
     if (!variable_.empty()) unsetenv(variable_.c_str());
+    unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+    unsetenv("SDL_RENDER_DRIVER");
     RealWindowTest::TearDown();
   }
   // Runs frames while the game goes on; whether it still does.
@@ -80,6 +88,11 @@ TEST_P(PresentFallback, SaysSoOnceThenShowsTheTitleThroughSdlsRendererAndPlaysOn
   GameState state;
   testing::internal::CaptureStderr();
   ASSERT_EQ(::StartGame(state), 0);
+#if VARDOMINE_PROGRAM_SANITIZED
+  // And the renderer fallen back to is SDL's software one, which SDL takes
+  // from the environment once its hint is reset: no Mesa under the checker.
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+#endif
   bool running = KeepRunning() && RunFrames(state, 30);
   const Window window = WindowShowingTitle();
   // And on: more frames, and nothing more said.

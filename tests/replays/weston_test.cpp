@@ -163,15 +163,31 @@ class UnderWeston : public realwin::RealWindowTest {
     return options;
   }
 
+  // weston draws its pointer into its output, at (100, 100) until the X
+  // pointer moves over the output: it is kept in the output's bottom-left
+  // corner, away from the game's window, moved by a pixel before every look
+  // so that weston, whenever it starts to listen, sees it move there.
+  void ParkPointer() {
+    const std::optional<x11h::WindowGeometry> geometry = x_->Geometry(output_);
+    if (!geometry.has_value()) return;
+    parkedAside_ = !parkedAside_;
+    x_->MovePointer(geometry->x + (parkedAside_ ? 2 : 1), geometry->y + geometry->height - 2);
+  }
+
   // The compositor's output once done() sees what it looks for, or the last
   // capture when the time is up.
   x11h::Image WaitForOutput(const std::function<bool(const x11h::Image&)>& done) {
-    return x_->WaitForCapture(output_, done, realwin::kStartMs).value_or(x11h::Image{});
+    const auto look = [&](const x11h::Image& image) {
+      ParkPointer();
+      return done(image);
+    };
+    return x_->WaitForCapture(output_, look, realwin::kStartMs).value_or(x11h::Image{});
   }
 
   x11h::TempDirectory runtime_;  // XDG_RUNTIME_DIR of weston and the game
   x11h::Process weston_;
   Window output_ = None;
+  bool parkedAside_ = false;
 };
 
 TEST_F(UnderWeston, TheTitleIsTheSameAsUnderXvfbSpaceStartsPlayAndEscEndsWithZero) {

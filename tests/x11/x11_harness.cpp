@@ -528,6 +528,13 @@ Window XSession::ActiveWindow() {
   return window;
 }
 
+bool XSession::MovePointer(int x, int y) {
+  if (display_ == nullptr) return false;
+  const bool sent = XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+  XSync(display_, False);
+  return sent;
+}
+
 bool XSession::SendKey(KeySym keysym, bool down) {
   if (display_ == nullptr) return false;
   const KeyCode code = XKeysymToKeycode(display_, keysym);

@@ -211,6 +211,8 @@ class XSession {
   // held: hold it until its effect shows.
   bool KeyDown(KeySym keysym);
   bool KeyUp(KeySym keysym);
+  // The pointer to (x, y) of the root window, through XTest.
+  bool MovePointer(int x, int y);
 
   // The window's client area as it is now; nullopt if it cannot be read.
   std::optional<Image> Capture(Window window);
