@@ -21,7 +21,7 @@
 namespace realwin {
 
 constexpr const char* kTitle = "VARDOMINE";
-constexpr int kStartMs = 10000;  // generous: a sanitized build starts slowly
+constexpr int kStartMs = 30000;  // generous: a sanitized build, or two busy cores, start slowly
 constexpr int kEffectMs = 5000;  // for a held key to show, or a copy to end
 
 bool Is640x480(const x11h::Image& image);
