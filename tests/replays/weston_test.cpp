@@ -215,7 +215,12 @@ TEST_F(UnderWeston, TheTitleIsTheSameAsUnderXvfbSpaceStartsPlayAndEscEndsWithZer
       << report;
 
   // Play draws the background; its sky (screen rows 20 to 150) holds nothing else.
+  // weston does not always hand a newly mapped window the keyboard; a player's
+  // click does, so the game's window is clicked first (the game ignores the mouse).
   EXPECT_TRUE(x_->Focus(output_));
+  const std::optional<x11h::WindowGeometry> geometry = x_->Geometry(output_);
+  ASSERT_TRUE(geometry.has_value());
+  EXPECT_TRUE(x_->Click(geometry->x + place->x + 320, geometry->y + place->y + 400));
   EXPECT_TRUE(x_->KeyDown(XK_space));
   const x11h::Image play =
       WaitForOutput([&](const x11h::Image& image) { return ShowsRows(image, *place, *back, 20, 150); });

@@ -535,6 +535,14 @@ bool XSession::MovePointer(int x, int y) {
   return sent;
 }
 
+bool XSession::Click(int x, int y) {
+  if (!MovePointer(x, y)) return false;
+  const bool sent =
+      XTestFakeButtonEvent(display_, 1, True, CurrentTime) && XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+  XSync(display_, False);
+  return sent;
+}
+
 bool XSession::SendKey(KeySym keysym, bool down) {
   if (display_ == nullptr) return false;
   const KeyCode code = XKeysymToKeycode(display_, keysym);

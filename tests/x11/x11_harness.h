@@ -213,6 +213,8 @@ class XSession {
   bool KeyUp(KeySym keysym);
   // The pointer to (x, y) of the root window, through XTest.
   bool MovePointer(int x, int y);
+  // A click of the first button at (x, y) of the root window, through XTest.
+  bool Click(int x, int y);
 
   // The window's client area as it is now; nullopt if it cannot be read.
   std::optional<Image> Capture(Window window);
