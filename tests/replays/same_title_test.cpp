@@ -20,31 +20,16 @@ namespace {
 
 golden::Picture FromCapture(const x11h::Image& image) { return {image.width, image.height, image.pixels}; }
 
-std::optional<golden::Picture> LoadPng(const std::string& path) {
-  SDL_Surface* loaded = IMG_Load(path.c_str());
-  if (loaded == nullptr) return std::nullopt;
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(loaded);
-  if (argb == nullptr) return std::nullopt;
-  golden::Picture picture{argb->w, argb->h, {}};
-  for (int y = 0; y < argb->h; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
-                                                             static_cast<std::ptrdiff_t>(y) * argb->pitch);
-    for (int x = 0; x < argb->w; ++x) picture.rgb.push_back(row[x] & 0xFFFFFFu);
-  }
-  SDL_FreeSurface(argb);
-  return picture;
-}
-
 using RealWindowAndReplay = realwin::RealWindowTest;
 
 TEST_F(RealWindowAndReplay, ShowTheSameTitleScreenPixelForPixel) {
   x11h::TempDirectory dir;
   ASSERT_NO_FATAL_FAILURE(ShootTitleWithReplayRunner(VARDOMINE_REPLAY, VARDOMINE_ASSETS, dir));
-  const std::optional<golden::Picture> expected = LoadPng(dir.File("title.png"));
-  ASSERT_TRUE(expected.has_value()) << IMG_GetError();
-  ASSERT_EQ(expected->width, 320);
-  ASSERT_EQ(expected->height, 240);
+  const std::optional<x11h::Image> title = x11h::LoadPng(dir.File("title.png"));
+  ASSERT_TRUE(title.has_value()) << IMG_GetError();
+  const golden::Picture expected = FromCapture(*title);
+  ASSERT_EQ(expected.width, 320);
+  ASSERT_EQ(expected.height, 240);
 
   x11h::Process game;
   Window window = None;
@@ -55,12 +40,12 @@ TEST_F(RealWindowAndReplay, ShowTheSameTitleScreenPixelForPixel) {
   const std::optional<x11h::Image> shot = x_->WaitForCapture(
       window,
       [&](const x11h::Image& image) {
-        return golden::ComparePictures(*expected, FromCapture(image), 2, report) == golden::kSame;
+        return golden::ComparePictures(expected, FromCapture(image), 2, report) == golden::kSame;
       },
       realwin::kEffectMs);
   ASSERT_TRUE(shot.has_value()) << "the window could not be captured";
   Keep(*shot, "window");
-  EXPECT_EQ(golden::ComparePictures(*expected, FromCapture(*shot), 2, report), golden::kSame)
+  EXPECT_EQ(golden::ComparePictures(expected, FromCapture(*shot), 2, report), golden::kSame)
       << "the window against the runner's frame 0 doubled: " << report;
 
   EXPECT_EQ(QuitWithEsc(game, window), 0);

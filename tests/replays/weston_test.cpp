@@ -10,12 +10,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,22 +32,6 @@ constexpr const char* kWestonWindow = "Weston Compositor - screen0";
 constexpr int kWestonWidth = 800;
 constexpr int kWestonHeight = 600;
 
-std::optional<golden::Picture> LoadPng(const std::string& path) {
-  SDL_Surface* loaded = IMG_Load(path.c_str());
-  if (loaded == nullptr) return std::nullopt;
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(loaded);
-  if (argb == nullptr) return std::nullopt;
-  golden::Picture picture{argb->w, argb->h, {}};
-  for (int y = 0; y < argb->h; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
-                                                             static_cast<std::ptrdiff_t>(y) * argb->pitch);
-    for (int x = 0; x < argb->w; ++x) picture.rgb.push_back(row[x] & 0xFFFFFFu);
-  }
-  SDL_FreeSurface(argb);
-  return picture;
-}
-
 struct Place {
   int x;
   int y;
@@ -57,22 +39,22 @@ struct Place {
 
 // Whether the rows [top, bottom) of the screen stand in the capture at place,
 // each screen pixel a 2x2 block.
-bool ShowsRows(const x11h::Image& capture, const Place& place, const golden::Picture& screen, int top, int bottom) {
+bool ShowsRows(const x11h::Image& capture, const Place& place, const x11h::Image& screen, int top, int bottom) {
   if (place.x < 0 || place.y < 0 || place.x + 2 * screen.width > capture.width ||
       place.y + 2 * screen.height > capture.height)
     return false;
   for (int y = 2 * top; y < 2 * bottom; ++y)
     for (int x = 0; x < 2 * screen.width; ++x)
-      if (capture.At(place.x + x, place.y + y) != screen.rgb[(y / 2) * screen.width + x / 2]) return false;
+      if (capture.At(place.x + x, place.y + y) != screen.pixels[(y / 2) * screen.width + x / 2]) return false;
   return true;
 }
 
 // Where in the compositor's output the whole screen stands, doubled: the
 // places that put the screen's first white pixel on a white one are tried.
-std::optional<Place> FindScreen(const x11h::Image& capture, const golden::Picture& screen) {
+std::optional<Place> FindScreen(const x11h::Image& capture, const x11h::Image& screen) {
   int first = 0;
-  while (first < static_cast<int>(screen.rgb.size()) && screen.rgb[first] != 0xFFFFFF) ++first;
-  if (first == static_cast<int>(screen.rgb.size())) return std::nullopt;
+  while (first < static_cast<int>(screen.pixels.size()) && screen.pixels[first] != 0xFFFFFF) ++first;
+  if (first == static_cast<int>(screen.pixels.size())) return std::nullopt;
   const int firstX = 2 * (first % screen.width);
   const int firstY = 2 * (first / screen.width);
   for (int y = firstY; y < capture.height; ++y)
@@ -91,15 +73,6 @@ x11h::Image Crop(const x11h::Image& capture, const Place& place, int width, int 
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) image.pixels.push_back(capture.At(place.x + x, place.y + y));
   return image;
-}
-
-bool PollUntil(const std::function<bool()>& done, int timeoutMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 class UnderWeston : public realwin::RealWindowTest {
@@ -121,7 +94,7 @@ class UnderWeston : public realwin::RealWindowTest {
     std::string error;
     ASSERT_TRUE(weston_.Start(options, &error)) << error;
     // Up once its socket is there and its output window is mapped.
-    const bool up = PollUntil(
+    const bool up = realwin::PollUntil(
         [&] {
           if (!std::filesystem::exists(runtime_.File(kSocket))) return false;
           const std::vector<Window> windows = x_->WindowsTitled(kWestonWindow);
@@ -193,9 +166,9 @@ class UnderWeston : public realwin::RealWindowTest {
 TEST_F(UnderWeston, TheTitleIsTheSameAsUnderXvfbSpaceStartsPlayAndEscEndsWithZero) {
   x11h::TempDirectory dir;
   ASSERT_NO_FATAL_FAILURE(ShootTitleWithReplayRunner(VARDOMINE_REPLAY, VARDOMINE_ASSETS, dir));
-  const std::optional<golden::Picture> title = LoadPng(dir.File("title.png"));
+  const std::optional<x11h::Image> title = x11h::LoadPng(dir.File("title.png"));
   ASSERT_TRUE(title.has_value()) << IMG_GetError();
-  const std::optional<golden::Picture> back = LoadPng(std::string(VARDOMINE_ASSETS) + "/back.png");
+  const std::optional<x11h::Image> back = x11h::LoadPng(std::string(VARDOMINE_ASSETS) + "/back.png");
   ASSERT_TRUE(back.has_value()) << IMG_GetError();
 
   x11h::Process game;
@@ -210,7 +183,8 @@ TEST_F(UnderWeston, TheTitleIsTheSameAsUnderXvfbSpaceStartsPlayAndEscEndsWithZer
                                  << Stderr("game.err") << "weston says:\n"
                                  << x11h::ReadFile(logs_.File("weston.err"));
   std::string report;
-  EXPECT_EQ(golden::ComparePictures(*title, golden::Picture{640, 480, Crop(shown, *place, 640, 480).pixels}, 2, report),
+  EXPECT_EQ(golden::ComparePictures(golden::Picture{title->width, title->height, title->pixels},
+                                    golden::Picture{640, 480, Crop(shown, *place, 640, 480).pixels}, 2, report),
             golden::kSame)
       << report;
 

@@ -81,23 +81,6 @@ bool OnlyTheNoSoundLine(const std::vector<std::string>& lines) {
   return lines.size() == 1 && lines[0].rfind("VARDOMINE: no sound: ", 0) == 0;
 }
 
-// Pixels as 0xRRGGBB, or as 0xAARRGGBB with withAlpha.
-std::optional<Image> LoadPng(const std::string& path, bool withAlpha = false) {
-  SDL_Surface* loaded = IMG_Load(path.c_str());
-  if (loaded == nullptr) return std::nullopt;
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(loaded);
-  if (argb == nullptr) return std::nullopt;
-  Image image{argb->w, argb->h, {}};
-  for (int y = 0; y < argb->h; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
-                                                             static_cast<std::ptrdiff_t>(y) * argb->pitch);
-    for (int x = 0; x < argb->w; ++x) image.pixels.push_back(withAlpha ? row[x] : row[x] & 0xFFFFFFu);
-  }
-  SDL_FreeSurface(argb);
-  return image;
-}
-
 // The mean difference of two same-sized 0xAARRGGBB pictures per channel,
 // colours weighted by their alpha (a transparent pixel's colour is no colour).
 double MeanDifference(const Image& a, const Image& b) {
@@ -249,7 +232,7 @@ TEST_F(WineGame, WindowIsFoundByTitleWithA640x480ClientAreaAndTheIcon) {
   // means: close to the game's 32 px moon, far from Wine's stock icon.
   const std::optional<Image> icon = WindowIcon(window);
   ASSERT_TRUE(icon.has_value()) << "the window has no icon";
-  const std::optional<Image> drawn = LoadPng(VARDOMINE_ASSETS "/icons/vardomine-32.png", true);
+  const std::optional<Image> drawn = x11h::LoadPng(VARDOMINE_ASSETS "/icons/vardomine-32.png", true);
   ASSERT_TRUE(drawn.has_value());
   ASSERT_EQ(icon->width, 32);
   ASSERT_EQ(icon->height, 32);
@@ -265,7 +248,7 @@ TEST_F(WineGame, TitleScreenIsTheLinuxBuildsPixelForPixel) {
   x11h::TempDirectory dir;
   // The Linux build's own screen for frame 0, from the replay runner in assets/.
   ASSERT_NO_FATAL_FAILURE(ShootTitleWithReplayRunner(VARDOMINE_REPLAY, VARDOMINE_ASSETS, dir));
-  const std::optional<Image> expected = LoadPng(dir.File("title.png"));
+  const std::optional<Image> expected = x11h::LoadPng(dir.File("title.png"));
   ASSERT_TRUE(expected.has_value());
   ASSERT_EQ(expected->width, 320);
   ASSERT_EQ(expected->height, 240);
@@ -470,7 +453,7 @@ class WineDisplayScale : public WineGame {
 TEST_F(WineDisplayScale, TheWindowIsAWholeFactorOfTheScreenInSharpBlocksAtEachScale) {
   x11h::TempDirectory dir;
   ASSERT_NO_FATAL_FAILURE(ShootTitleWithReplayRunner(VARDOMINE_REPLAY, VARDOMINE_ASSETS, dir));
-  const std::optional<Image> expected = LoadPng(dir.File("title.png"));
+  const std::optional<Image> expected = x11h::LoadPng(dir.File("title.png"));
   ASSERT_TRUE(expected.has_value());
 
   struct ScaleCase {

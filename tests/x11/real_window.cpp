@@ -216,8 +216,6 @@ void RealWindowTest::StartWindowManager(x11h::Process& manager) {
   ASSERT_TRUE(up) << "openbox did not start: " << x11h::ReadFile(logs_.File("openbox.err"));
 }
 
-namespace {
-
 bool PollUntil(const std::function<bool()>& done, int timeoutMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!done()) {
@@ -226,8 +224,6 @@ bool PollUntil(const std::function<bool()>& done, int timeoutMs) {
   }
   return true;
 }
-
-}  // namespace
 
 bool RealWindowTest::Minimise(Window window, int timeoutMs) {
   return x_->Iconify(window) && PollUntil([&] { return !x_->Viewable(window); }, timeoutMs);

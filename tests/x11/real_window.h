@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ constexpr int kStartMs = 30000;  // generous: a sanitized build, or two busy cor
 constexpr int kEffectMs = 5000;  // for a held key to show, or a copy to end
 
 bool Is640x480(const x11h::Image& image);
+// Asks done every 20 ms until it says true (then true) or timeoutMs pass.
+bool PollUntil(const std::function<bool()>& done, int timeoutMs);
 // The title scene is up: white in its first line and in "Press Space Key".
 bool ShowsTitle(const x11h::Image& image);
 

@@ -201,6 +201,22 @@ bool SavePng(const Image& image, const std::string& path) {
   return saved;
 }
 
+std::optional<Image> LoadPng(const std::string& path, bool withAlpha) {
+  SDL_Surface* loaded = IMG_Load(path.c_str());
+  if (loaded == nullptr) return std::nullopt;
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  if (argb == nullptr) return std::nullopt;
+  Image image{argb->w, argb->h, {}};
+  for (int y = 0; y < argb->h; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
+                                                             static_cast<std::ptrdiff_t>(y) * argb->pitch);
+    for (int x = 0; x < argb->w; ++x) image.pixels.push_back(withAlpha ? row[x] : row[x] & 0xFFFFFFu);
+  }
+  SDL_FreeSurface(argb);
+  return image;
+}
+
 // ---- Files ----
 
 TempDirectory::TempDirectory() {

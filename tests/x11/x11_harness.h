@@ -52,6 +52,9 @@ Image SolidImage(int width, int height, std::uint32_t rgb);
 
 // Writes the image as an RGB PNG (no alpha channel); false on failure.
 bool SavePng(const Image& image, const std::string& path);
+// A PNG file's pixels as 0xRRGGBB, or as 0xAARRGGBB with withAlpha; nullopt
+// when it cannot be read (IMG_GetError says why).
+std::optional<Image> LoadPng(const std::string& path, bool withAlpha = false);
 
 // ---- Files ---------------------------------------------------------------
 
