@@ -4,7 +4,7 @@
 # key, Debian's own source packages at the versions pinned in
 # scripts/windows-deps.pins (or the script's own pins), fetched, checked and
 # unpacked, each library's build run with its output in a log, and the steps
-# the sets share (CMake's, zlib's and libopenmpt's).
+# the sets share (CMake's, zlib's, SDL2's from its source list and libopenmpt's).
 # The sourcing script sets $root and $set (its name: windows, web, ...) first;
 # before the builds it sets cmake_common, the options every CMake-built library
 # of its set is configured with (toolchain, build type, prefix).
@@ -214,6 +214,39 @@ zlib_library() {
   "$1" ./configure --static --prefix="$prefix"
   "$2" make -j"$jobs" libz.a
   "$2" make install
+}
+
+# SDL2's static library and headers into $prefix (lib/libSDL2.a,
+# include/SDL2) from its source list, one compiler call per file, as many at
+# once as there are cores, with the configuration header SDL's own
+# include/SDL_config.h picks by itself for the platform: SDL's CMake configure
+# runs its checks one at a time, minutes whatever the cores. The source's
+# headers are installed as compiled, so the caller edits that header first.
+# The folders of src/ that SDL's CMakeLists.txt compiles on every platform come
+# first; each ENTRY adds a folder's .c files or names one .c file.
+#   sdl2_library SOURCE COMPILER ARCHIVER FLAG... -- ENTRY...
+sdl2_library() {
+  local source="$1" compiler="$2" archiver="$3" flags=() objects="$work/libsdl2-objects" entry
+  shift 3
+  while [ "$1" != -- ]; do
+    flags+=("$1")
+    shift
+  done
+  shift
+  (cd "$source/src" && for entry in . atomic audio cpuinfo dynapi events file haptic hidapi joystick libm locale \
+    misc power render sensor stdlib thread timer video video/yuv2rgb "$@"; do
+    case "$entry" in
+      *.c) printf '%s\n' "$entry" ;;
+      *) printf '%s\n' "$entry"/*.c ;;
+    esac
+  done) >"$work/libsdl2-sources"
+  mkdir -p "$objects"
+  sed 's|/[^/]*$||' "$work/libsdl2-sources" | sort -u | (cd "$objects" && xargs mkdir -p)
+  xargs -P "$jobs" -I '{}' "$compiler" "${flags[@]}" -I"$source/include" -c "$source/src/{}" -o "$objects/{}.o" \
+    <"$work/libsdl2-sources"
+  mkdir -p "$prefix/include/SDL2" "$prefix/lib"
+  (cd "$objects" && find . -name '*.o' | LC_ALL=C sort | xargs "$archiver" rcs "$prefix/lib/libSDL2.a")
+  cp "$source"/include/*.h "$prefix/include/SDL2/"
 }
 
 # libopenmpt's library alone into $prefix, patched to play XM alone: no

@@ -62,15 +62,11 @@ build_libpng() {
     -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
 }
 
-# SDL2 compiled from its source list with SDL's own configuration for
-# emscripten (include/SDL_config_emscripten.h, which SDL_config.h picks by
-# itself), as emscripten's own port builds it: SDL's CMake configure would run
-# its checks one at a time through emcc, minutes whatever the cores. The
-# folders are those of SDL's CMakeLists.txt for every platform, then the
-# drivers that header names.
+# SDL2 compiled from its source list (sdl2_library) with SDL's own
+# configuration for emscripten (include/SDL_config_emscripten.h), as
+# emscripten's own port builds it: SDL's CMake configure would run its checks
+# one at a time through emcc. The drivers are those that header names.
 sdl2_folders=(
-  . atomic audio cpuinfo dynapi events file joystick haptic hidapi libm locale misc power render
-  sensor stdlib thread timer video video/yuv2rgb
   audio/emscripten audio/disk audio/dummy filesystem/emscripten haptic/dummy joystick/emscripten
   loadso/dlopen locale/emscripten misc/emscripten power/emscripten render/software
   sensor/dummy thread/generic timer/unix video/emscripten
@@ -84,23 +80,15 @@ sdl2_folders=(
 sdl2_flags=("${size_flags[@]}" -DNDEBUG -fno-strict-aliasing -Wall
   -DSDL_LEAN_AND_MEAN=1 -DSDL_VIDEO_RENDER_SW=1 -DSDL_HAVE_BLIT_N=1 -DSDL_HAVE_BLIT_AUTO=1)
 build_sdl2() {
-  local source objects
+  local source
   source="$(unpack libsdl2)"
-  objects="$work/libsdl2-objects"
   sed -i -e '/#define SDL_VIDEO_RENDER_OGL_ES2 /d' -e '/#define SDL_VIDEO_OPENGL_ES2 /d' \
     -e '/#define SDL_VIDEO_OPENGL_EGL /d' "$source/include/SDL_config_emscripten.h"
   if grep -q 'define SDL_VIDEO_\(RENDER_OGL\|OPENGL\)' "$source/include/SDL_config_emscripten.h"; then
     say "SDL_config_emscripten.h still names OpenGL"
     exit 1
   fi
-  (cd "$source/src" && for folder in "${sdl2_folders[@]}"; do printf '%s\n' "$folder"/*.c; done) >"$work/libsdl2-sources"
-  mkdir -p "$objects"
-  sed 's|/[^/]*$||' "$work/libsdl2-sources" | sort -u | (cd "$objects" && xargs mkdir -p)
-  xargs -P "$jobs" -I '{}' emcc "${sdl2_flags[@]}" -I"$source/include" -c "$source/src/{}" -o "$objects/{}.o" \
-    <"$work/libsdl2-sources"
-  mkdir -p "$prefix/include/SDL2" "$prefix/lib"
-  (cd "$objects" && find . -name '*.o' | LC_ALL=C sort | xargs emar rcs "$prefix/lib/libSDL2.a")
-  cp "$source"/include/*.h "$prefix/include/SDL2/"
+  sdl2_library "$source" emcc emar "${sdl2_flags[@]}" -- "${sdl2_folders[@]}"
 }
 
 # libopenmpt reports a file it cannot load by throwing, so its exceptions are

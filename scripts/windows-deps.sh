@@ -40,11 +40,55 @@ build_libpng() {
   cmake_library libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF
 }
 
+# SDL2 compiled from its source list (sdl2_library) with SDL's own
+# include/SDL_config_windows.h, as for the browser: SDL's CMake configure and
+# build was the longest step of the set. The drivers are those SDL's
+# CMakeLists.txt compiles for Windows with mingw-w64 (and its Visual C project
+# lists), without SDL's main: the game's own main() is the program's entry
+# (mingw-w64 starts a -mwindows program at main too).
+sdl2_folders=(
+  core/windows audio/wasapi audio/directsound audio/winmm audio/disk audio/dummy filesystem/windows
+  haptic/windows joystick/windows joystick/hidapi joystick/virtual loadso/windows locale/windows
+  misc/windows power/windows render/direct3d render/direct3d11 render/direct3d12 render/opengl
+  render/opengles2 render/software sensor/windows thread/windows thread/generic/SDL_syscond.c
+  timer/windows video/windows video/dummy
+)
+# What SDL's CMake build compiled with: CMake's Release -O3, and the flags
+# SDL's CMakeLists.txt adds for GCC on x86-64 (SDL picks its MMX, SSE and SSE3
+# code paths at run time, by what the processor has).
+sdl2_flags=(-O3 -DNDEBUG -mmmx -m3dnow -msse -msse2 -msse3 -fno-strict-aliasing -fvisibility=hidden -Wall
+  -DSDL_STATIC_LIB)
+# The Windows system libraries SDL's CMake build names for mingw-w64.
+sdl2_system_libraries=(-lm -luser32 -lgdi32 -lwinmm -limm32 -lole32 -loleaut32 -lversion -luuid -ladvapi32
+  -lsetupapi -lshell32 -ldinput8)
 build_sdl2() {
-  cmake_library libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF
-  # The game's own main() is the program's entry (mingw-w64 starts a -mwindows
-  # program at main too); SDL's main wrapper would rename it to SDL_main.
-  sed -i -e 's/ -Dmain=SDL_main//' -e 's/ -lSDL2main//g' "$prefix/lib/pkgconfig/sdl2.pc"
+  local source config
+  source="$(unpack libsdl2)"
+  config="$source/include/SDL_config_windows.h"
+  # SDL_config_windows.h is written for Visual C without its C library; with
+  # mingw-w64 SDL uses the C library and GCC's atomics, as its CMake build
+  # found. The Windows 10 SDK version that mingw-w64's winsdkver.h gives would
+  # turn on Windows.Gaming.Input pads, whose header mingw-w64 10 does not have
+  # (XInput, DirectInput and raw input pads stay).
+  sed -i -e 's|^#define SDL_config_h_$|&\n#define HAVE_LIBC 1\n#define HAVE_GCC_ATOMICS 1|' \
+    -e '/#define HAVE_WINDOWS_GAMING_INPUT_H /d' "$config"
+  if ! grep -q '^#define HAVE_LIBC 1$' "$config" || grep -q 'define HAVE_WINDOWS_GAMING_INPUT_H' "$config"; then
+    say "SDL_config_windows.h is not as this script expects"
+    exit 1
+  fi
+  sdl2_library "$source" "$CC" "$AR" "${sdl2_flags[@]}" -idirafter "$source/src/video/khronos" -- "${sdl2_folders[@]}"
+  mkdir -p "$prefix/lib/pkgconfig"
+  cat >"$prefix/lib/pkgconfig/sdl2.pc" <<EOF
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: sdl2
+Description: Simple DirectMedia Layer, static, for Windows
+Version: $(pinned_version libsdl2 | sed 's/[+-].*//')
+Libs: -L\${libdir} -lmingw32 -mwindows -lSDL2 ${sdl2_system_libraries[*]}
+Cflags: -I\${includedir} -I\${includedir}/SDL2
+EOF
 }
 
 # Without configure's default -g: the program is stripped, so the debugging
