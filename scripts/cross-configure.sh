@@ -18,6 +18,13 @@ cross_configure() {
     "$root/scripts/install-deps.sh" "$group"
   fi
   prefix="$("$root/scripts/$name-deps.sh")"
-  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" -D"$variable=$prefix" \
+  # A folder configured against other libraries (their key has changed since)
+  # is configured afresh: CMake's cache keeps the paths that pkg-config and
+  # find_package found in the old folder, and the program would link those.
+  local fresh=()
+  if [ -f "$build/CMakeCache.txt" ] && ! grep -Eqx "$variable:[A-Z]+=$prefix" "$build/CMakeCache.txt"; then
+    fresh=(--fresh)
+  fi
+  cmake "${fresh[@]}" -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" -D"$variable=$prefix" \
     -DCMAKE_BUILD_TYPE=Release -DVARDOMINE_REPRODUCIBLE=ON >/dev/null
 }
