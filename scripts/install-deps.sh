@@ -128,5 +128,12 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo_if_needed=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
+# On a CI machine, which is thrown away after the run, dpkg writes without a
+# sync after every file: a fresh machine's installs took 964 s with the syncs
+# and 377 s without. Anywhere else an install stays safe against a crash.
+dpkg_options=()
+if [ "${CI:-}" = true ]; then
+  dpkg_options=(-o Dpkg::Options::=--force-unsafe-io)
+fi
 "${sudo_if_needed[@]}" apt-get update
-"${sudo_if_needed[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+"${sudo_if_needed[@]}" apt-get install -y --no-install-recommends "${dpkg_options[@]}" "${missing[@]}"
