@@ -174,12 +174,22 @@ set(web_page_cases
     without_a_service_worker_it_plays_online
     the_music_switch_by_its_button_and_m
     the_music_switch_without_storage)
+# Each case has a browser, a profile and a server of its own, so cases run side
+# by side; those that count frames a second or listen to the music run alone,
+# since a browser starved of the cores drops frames and sound.
+set(web_page_cases_alone
+    space_starts_play_music_and_sixty_frames
+    the_music_switch_by_its_button_and_m
+    the_music_switch_without_storage)
 foreach(engine chromium firefox)
   foreach(case ${web_page_cases})
     add_test(NAME web_page.${engine}.${case}
       COMMAND node ${PROJECT_SOURCE_DIR}/tests/web/page_test.js ${VARDOMINE_SITE} ${case} ${engine})
     set_tests_properties(web_page.${engine}.${case} PROPERTIES
       FIXTURES_REQUIRED web_driver LABELS "browser;${engine}" TIMEOUT 120 SKIP_RETURN_CODE 77)
+    if(case IN_LIST web_page_cases_alone)
+      set_tests_properties(web_page.${engine}.${case} PROPERTIES RUN_SERIAL TRUE)
+    endif()
   endforeach()
 endforeach()
 

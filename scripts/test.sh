@@ -101,7 +101,7 @@ cmake -S "$root" -B "$root/build" -DVARDOMINE_WINDOWS_BUILD= >/dev/null
 # chromium by the web build's tests.
 libraries_ready web
 bash "$root/scripts/build-web.sh" "$root/build-web"
-run_tests "$root/build-web"
+run_tests "$root/build-web" -j"$jobs"
 
 # The Linux .tar.gz made above, unpacked and played in a minimal Debian 11 root
 # by the plain build's linux-archive test. build/ names the archive only for
