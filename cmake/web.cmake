@@ -70,6 +70,7 @@ add_executable(vardomine
   platform/web/hosted_pacing.cpp
   platform/web/touch_keys.cpp
   platform/sdl/window.cpp
+  platform/sdl/surface_present.cpp
   platform/sdl/keyboard.cpp
   platform/sdl/keymap.cpp
   platform/sdl/pads.cpp)

@@ -1,5 +1,6 @@
 // The screen enlarged into a window's pixels: whole factors, centred, cut to a
-// small target, and the border left alone but for ClearBorder.
+// small target, red and blue swapped for the browser's canvas, and the border
+// left alone but for ClearBorder.
 #include "platform/shared/enlarge.h"
 
 #include <gtest/gtest.h>
@@ -30,11 +31,17 @@ struct Target {
   std::uint32_t At(int x, int y) const { return rows[static_cast<std::size_t>(y * pixels.pitch + x)]; }
 };
 
+// The screen's 0xAARRGGBB as a canvas keeps it, 0xAABBGGRR.
+std::uint32_t Swapped(std::uint32_t pixel) {
+  return 0xFF000000u | (pixel & 0xFFu) << 16 | (pixel & 0xFF00u) | (pixel >> 16 & 0xFFu);
+}
+
 struct EnlargeCase {
   const char* name;
   int targetWidth;
   int targetHeight;
   enlarge::Place place;
+  enlarge::Order order = enlarge::Order::AsScreen;
 };
 
 TEST(Enlarge, EveryTargetPixelShowsTheScreenPixelItsPlaceNames) {
@@ -46,6 +53,9 @@ TEST(Enlarge, EveryTargetPixelShowsTheScreenPixelItsPlaceNames) {
       {"FullscreenOnATallerDisplay", 1920, 1200, {5, 160, 0}},
       {"AnOddSpareGoesRight", 641, 481, {2, 0, 0}},
       {"ASmallerTargetCutsItCentred", 200, 100, {1, -60, -70}},
+      {"TheBrowsersCanvasSwapsRedAndBlue", 320, 240, {1, 0, 0}, enlarge::Order::RedBlueSwapped},
+      {"SwappedAtTwice", 640, 480, {2, 0, 0}, enlarge::Order::RedBlueSwapped},
+      {"SwappedCentred", 1100, 640, {2, 230, 80}, enlarge::Order::RedBlueSwapped},
   };
   const std::vector<std::uint32_t> screen = NumberedScreen(kWidth, kHeight);
   for (const EnlargeCase& c : cases) {
@@ -55,15 +65,18 @@ TEST(Enlarge, EveryTargetPixelShowsTheScreenPixelItsPlaceNames) {
     EXPECT_EQ(place.x, c.place.x);
     EXPECT_EQ(place.y, c.place.y);
     Target target(c.targetWidth, c.targetHeight);
-    enlarge::Enlarge(screen.data(), kWidth, kHeight, target.pixels);
+    enlarge::Enlarge(screen.data(), kWidth, kHeight, target.pixels, c.order);
     int wrong = 0;
     for (int y = 0; y < c.targetHeight; ++y) {
       for (int x = 0; x < c.targetWidth + 3; ++x) {
         const int screenX = (x - place.x) / place.factor - (x < place.x ? 1 : 0);
         const int screenY = (y - place.y) / place.factor - (y < place.y ? 1 : 0);
         const bool covered = x < c.targetWidth && screenX >= 0 && screenX < kWidth && screenY >= 0 && screenY < kHeight;
-        const std::uint32_t expected =
-            covered ? screen[static_cast<std::size_t>(screenY * kWidth + screenX)] : kUntouched;
+        std::uint32_t expected = kUntouched;
+        if (covered) {
+          expected = screen[static_cast<std::size_t>(screenY * kWidth + screenX)];
+          if (c.order == enlarge::Order::RedBlueSwapped) expected = Swapped(expected);
+        }
         if (target.At(x, y) != expected && ++wrong <= 3) ADD_FAILURE() << "pixel " << x << "," << y;
       }
     }

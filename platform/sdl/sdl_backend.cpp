@@ -13,7 +13,6 @@
 #include "platform/sdl/keyboard.h"
 #include "platform/sdl/pads.h"
 #include "platform/sdl/renderer_choice.h"
-#include "platform/sdl/surface_present.h"
 #include "platform/sdl/window.h"
 #include "platform/sdl/window_fitting.h"
 #include "platform/shared/screen.h"
@@ -27,10 +26,6 @@
 #endif
 
 namespace {
-
-// With no GPU the screen goes straight into the window's framebuffer, and
-// there is no renderer or texture at all.
-bool g_onFramebuffer = false;
 
 // The window counts as active from its creation until it first loses focus.
 bool g_focused = true;
@@ -128,11 +123,7 @@ void SetIconOfWindow() {
 // texture made anew has nothing of it.
 bool PutLastFrame() {
   if (ToolsFailPresent()) return false;
-  if (g_onFramebuffer) {
-    return surface_present::Show(sdl_window::Window(), screen::Pixels(), screen::Width(), screen::Height(),
-                                 sdl_window::Bilinear());
-  }
-  return sdl_window::UpdateTexture() && sdl_window::ShowTexture();
+  return sdl_window::PutScreen();
 }
 
 // Before the first frame there is nothing to show, and the first frame
@@ -144,12 +135,7 @@ bool PutLastFrame() {
 bool ShowLastFrame() {
   if (!g_framePresented) return true;
   if (PutLastFrame()) return true;
-  const char* what = g_onFramebuffer ? "the window's framebuffer" : "the renderer";
-  if (g_onFramebuffer) {
-    g_onFramebuffer = false;
-    surface_present::Forget();
-  }
-  if (!sdl_window::FallBack(what)) return false;
+  if (!sdl_window::FallBack(sdl_window::ShownThrough())) return false;
   ToolsFellBack();
   SetIconOfWindow();  // a renderer may have made the window anew
   return PutLastFrame();
@@ -203,15 +189,9 @@ void HandleEvent(const SDL_Event& event) {
   }
 }
 
-void ReleaseWindow() {
-  sdl_window::Release();
-  g_onFramebuffer = false;
-  surface_present::Forget();
-}
-
 int FailToStart(const char* what) {
   SayCannotStart((std::string(what) + ": " + SDL_GetError()).c_str());
-  ReleaseWindow();
+  sdl_window::Release();
   SDL_Quit();
   ReleaseSingleInstance();
   return -1;
@@ -289,10 +269,10 @@ int InitLibrary() {
   }
 
   if (!OpenWindow()) return FailToStart("no window");
-  // A framebuffer whose pixels are not laid out as the screen's gets SDL's
-  // software renderer, which converts them.
-  g_onFramebuffer = renderer_choice::ChooseBeforeRenderer() && surface_present::Fits(sdl_window::Window());
-  if (!g_onFramebuffer && !sdl_window::CreateRenderer(true)) return FailToStart("no renderer");
+  // A framebuffer whose pixels are not 32-bit RGB gets SDL's software
+  // renderer, which converts them.
+  const bool onFramebuffer = renderer_choice::ChooseBeforeRenderer() && sdl_window::ShowOnFramebuffer();
+  if (!onFramebuffer && !sdl_window::CreateRenderer(true)) return FailToStart("no renderer");
   SetIconOfWindow();  // on the window the renderer kept
   WatchDesktopScale(sdl_window::Window());
   // Shown only now: a renderer may remake the window, and it should appear once.
@@ -318,8 +298,6 @@ int InitLibrary() {
 }
 
 int EndLibrary() {
-  g_onFramebuffer = false;
-  surface_present::Forget();
   sdl_window::EndAll();
   ReleaseSingleInstance();
   return 0;

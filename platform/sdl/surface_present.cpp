@@ -15,6 +15,9 @@ struct Painted {
 Painted g_painted;
 
 bool IsScreenLayout(Uint32 format) { return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888; }
+// The browser's canvas: its framebuffer's bytes go into the canvas as they lie, red first.
+bool IsSwappedLayout(Uint32 format) { return format == SDL_PIXELFORMAT_BGR888 || format == SDL_PIXELFORMAT_ABGR8888; }
+bool Takes32BitRgb(Uint32 format) { return IsScreenLayout(format) || IsSwappedLayout(format); }
 
 // SDL's linear stretch takes only a place inside the target.
 bool ShowBilinear(const std::uint32_t* pixels, int width, int height, SDL_Surface* target, const SDL_Rect& place) {
@@ -31,15 +34,17 @@ bool ShowBilinear(const std::uint32_t* pixels, int width, int height, SDL_Surfac
 
 namespace surface_present {
 
-bool Fits(SDL_Window* window) { return IsScreenLayout(SDL_GetWindowPixelFormat(window)); }
+bool Fits(SDL_Window* window) { return Takes32BitRgb(SDL_GetWindowPixelFormat(window)); }
 
 bool Show(SDL_Window* window, const std::uint32_t* pixels, int width, int height, bool bilinear) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) return false;
-  if (!IsScreenLayout(surface->format->format)) {
+  if (!Takes32BitRgb(surface->format->format)) {
     SDL_SetError("the window's framebuffer is not 32-bit RGB");
     return false;
   }
+  const enlarge::Order order =
+      IsScreenLayout(surface->format->format) ? enlarge::Order::AsScreen : enlarge::Order::RedBlueSwapped;
   const enlarge::Pixels target{static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
                                surface->pitch / 4};
   const bool fresh = g_painted.surface != surface || g_painted.width != surface->w || g_painted.height != surface->h;
@@ -49,7 +54,10 @@ bool Show(SDL_Window* window, const std::uint32_t* pixels, int width, int height
   }
   const enlarge::Place place = enlarge::PlaceIn(width, height, surface->w, surface->h);
   const SDL_Rect area{place.x, place.y, width * place.factor, height * place.factor};
-  if (!bilinear || !ShowBilinear(pixels, width, height, surface, area)) enlarge::Enlarge(pixels, width, height, target);
+  // SDL's stretch converts no colours: the linear filter only where the layouts match.
+  const bool blended =
+      bilinear && order == enlarge::Order::AsScreen && ShowBilinear(pixels, width, height, surface, area);
+  if (!blended) enlarge::Enlarge(pixels, width, height, target, order);
   const SDL_Rect whole{0, 0, surface->w, surface->h};
   SDL_Rect sent{};
   if (fresh || !SDL_IntersectRect(&area, &whole, &sent)) sent = whole;

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/keyboard.h"
 #include "platform/sdl/pads.h"
+#include "platform/sdl/surface_present.h"
 #include "platform/shared/screen.h"
 
 namespace {
@@ -23,6 +24,8 @@ Settings g_settings;
 SDL_Window* g_window = nullptr;
 SDL_Renderer* g_renderer = nullptr;
 SDL_Texture* g_texture = nullptr;
+// The screen goes straight into the window's framebuffer, with no renderer or texture at all.
+bool g_onFramebuffer = false;
 bool g_vsync = false;
 // How far failed presents have taken the window: SDL's own choice of
 // renderer first, then its software renderer, and after that nothing.
@@ -43,11 +46,29 @@ bool CreateTexture() {
   return true;
 }
 
+void LeaveFramebuffer() {
+  g_onFramebuffer = false;
+  surface_present::Forget();
+}
+
 void ReleaseRenderer() {
   if (g_texture != nullptr) SDL_DestroyTexture(g_texture);
   if (g_renderer != nullptr) SDL_DestroyRenderer(g_renderer);
   g_texture = nullptr;
   g_renderer = nullptr;
+}
+
+bool UpdateTexture() {
+  if (g_texture == nullptr) return SDL_SetError("no screen texture") == 0;
+  return SDL_UpdateTexture(g_texture, nullptr, screen::Pixels(), screen::Width() * 4) == 0;
+}
+
+// SDL 2's present itself says nothing; the clear and the copy do.
+bool ShowTexture() {
+  if (g_renderer == nullptr) return SDL_SetError("no renderer") == 0;
+  if (SDL_RenderClear(g_renderer) != 0 || SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr) != 0) return false;
+  SDL_RenderPresent(g_renderer);
+  return true;
 }
 
 }  // namespace
@@ -82,22 +103,24 @@ bool CreateRenderer(bool vsync) {
   return CreateTexture();
 }
 
-bool HasRenderer() { return g_renderer != nullptr; }
-
-bool UpdateTexture() {
-  if (g_texture == nullptr) return SDL_SetError("no screen texture") == 0;
-  return SDL_UpdateTexture(g_texture, nullptr, screen::Pixels(), screen::Width() * 4) == 0;
+bool ShowOnFramebuffer() {
+  g_onFramebuffer = surface_present::Fits(g_window);
+  return g_onFramebuffer;
 }
 
-// SDL 2's present itself says nothing; the clear and the copy do.
-bool ShowTexture() {
-  if (g_renderer == nullptr) return SDL_SetError("no renderer") == 0;
-  if (SDL_RenderClear(g_renderer) != 0 || SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr) != 0) return false;
-  SDL_RenderPresent(g_renderer);
-  return true;
+bool CanShow() { return g_onFramebuffer || g_renderer != nullptr; }
+
+bool PutScreen() {
+  if (g_onFramebuffer) {
+    return surface_present::Show(g_window, screen::Pixels(), screen::Width(), screen::Height(), Bilinear());
+  }
+  return UpdateTexture() && ShowTexture();
 }
+
+const char* ShownThrough() { return g_onFramebuffer ? "the window's framebuffer" : "the renderer"; }
 
 bool FallBack(const char* what) {
+  LeaveFramebuffer();
   if (g_fallback == Fallback::Software || g_window == nullptr) return false;
   // The renderer itself failed, or SDL's own choice did: its software
   // renderer, which needs no GPU. Otherwise (the window's framebuffer)
@@ -126,6 +149,7 @@ bool HandleRenderReset(const SDL_Event& event) {
 }
 
 void Release() {
+  LeaveFramebuffer();
   ReleaseRenderer();
   if (g_window != nullptr) SDL_DestroyWindow(g_window);
   g_window = nullptr;

@@ -1,6 +1,7 @@
 // The window both SDL back ends show the screen in (the desktop's and the
-// browser's): the settings StartGame gives, the window, its renderer and the
-// screen's texture, and the platform operations that only keep or apply
+// browser's): the settings StartGame gives, the window, the way the screen
+// goes onto it (the window's own framebuffer, or a renderer and the screen's
+// texture), and the platform operations that only keep or apply
 // those (set-up, SetDrawTarget, SetScaleFilter, GetWindowHandle).
 #pragma once
 
@@ -26,18 +27,27 @@ SDL_Window* Window();  // null before Create and after Release
 // without) and the screen's texture, enlarged by the largest whole factor
 // that fits, centred on black. False with SDL's error.
 bool CreateRenderer(bool vsync);
-bool HasRenderer();
 
-// The screen's pixels into the texture, then the whole window again: black
-// and the texture on it. False with SDL's error.
-bool UpdateTexture();
-bool ShowTexture();
+// Instead of a renderer, the screen straight into the window's framebuffer
+// (surface_present.h); false when its pixels are not 32-bit RGB, and the
+// window then needs a renderer.
+bool ShowOnFramebuffer();
+
+// Whether the window has a way to show the screen: its framebuffer or a renderer.
+bool CanShow();
+
+// The whole window again, the screen's last pixels on black, whichever way
+// it goes. False with SDL's error.
+bool PutScreen();
+// That way, named for the fallback's line: the framebuffer or the renderer.
+const char* ShownThrough();
 
 // A present failed (what: the part that failed, SDL's error set): says so in
-// one stderr line and makes the renderer anew, SDL's own choice the first
-// time (what the window's framebuffer fell back to) and its software
-// renderer after a renderer failed. At most twice a window; false when
-// nothing is left to try or the new renderer cannot be made.
+// one stderr line, leaves the framebuffer and makes the renderer anew, SDL's
+// own choice the first time (what the window's framebuffer falls back to)
+// and its software renderer after a renderer failed. At most twice a window;
+// false when nothing is left to try or the new renderer cannot be made (the
+// browser's SDL has no renderer at all).
 bool FallBack(const char* what);
 
 // A renderer whose device or targets were reset (a GPU reset, a driver

@@ -18,17 +18,15 @@ Covered CoveredBy(const enlarge::Place& place, int screenWidth, int screenHeight
                  std::max(0, place.y), std::min(target.height, place.y + screenHeight * place.factor)};
 }
 
-}  // namespace
-
-namespace enlarge {
-
-Place PlaceIn(int screenWidth, int screenHeight, int targetWidth, int targetHeight) {
-  const int factor = std::max(1, std::min(targetWidth / screenWidth, targetHeight / screenHeight));
-  return Place{factor, (targetWidth - screenWidth * factor) / 2, (targetHeight - screenHeight * factor) / 2};
+std::uint32_t AsScreen(std::uint32_t pixel) { return pixel; }
+std::uint32_t RedBlueSwapped(std::uint32_t pixel) {
+  return (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
 }
 
-void Enlarge(const std::uint32_t* screen, int screenWidth, int screenHeight, const Pixels& target) {
-  const Place place = PlaceIn(screenWidth, screenHeight, target.width, target.height);
+// One loop for each order, so the usual one does no work per pixel.
+template <std::uint32_t (*Convert)(std::uint32_t)>
+void EnlargeAs(const std::uint32_t* screen, int screenWidth, int screenHeight, const enlarge::Pixels& target) {
+  const enlarge::Place place = enlarge::PlaceIn(screenWidth, screenHeight, target.width, target.height);
   const int factor = place.factor;
   const auto [left, right, top, bottom] = CoveredBy(place, screenWidth, screenHeight, target);
   if (left >= right || top >= bottom) return;
@@ -40,11 +38,11 @@ void Enlarge(const std::uint32_t* screen, int screenWidth, int screenHeight, con
     if (factor == 2 && place.x >= 0 && right - left == screenWidth * 2) {
       // The window's usual case, kept to a loop the compiler makes wide.
       for (int x = 0; x < screenWidth; ++x) {
-        row[left + 2 * x] = source[x];
-        row[left + 2 * x + 1] = source[x];
+        row[left + 2 * x] = Convert(source[x]);
+        row[left + 2 * x + 1] = Convert(source[x]);
       }
     } else {
-      for (int x = left; x < right; ++x) row[x] = source[(x - place.x) / factor];
+      for (int x = left; x < right; ++x) row[x] = Convert(source[(x - place.x) / factor]);
     }
     // The other rows of the same source row are copies of the first.
     const int repeatEnd = std::min(bottom, place.y + (sourceY + 1) * factor);
@@ -52,6 +50,23 @@ void Enlarge(const std::uint32_t* screen, int screenWidth, int screenHeight, con
       std::memcpy(target.rows + static_cast<std::ptrdiff_t>(copy) * target.pitch + left, row + left, rowBytes);
     }
     y = repeatEnd;
+  }
+}
+
+}  // namespace
+
+namespace enlarge {
+
+Place PlaceIn(int screenWidth, int screenHeight, int targetWidth, int targetHeight) {
+  const int factor = std::max(1, std::min(targetWidth / screenWidth, targetHeight / screenHeight));
+  return Place{factor, (targetWidth - screenWidth * factor) / 2, (targetHeight - screenHeight * factor) / 2};
+}
+
+void Enlarge(const std::uint32_t* screen, int screenWidth, int screenHeight, const Pixels& target, Order order) {
+  if (order == Order::RedBlueSwapped) {
+    EnlargeAs<RedBlueSwapped>(screen, screenWidth, screenHeight, target);
+  } else {
+    EnlargeAs<AsScreen>(screen, screenWidth, screenHeight, target);
   }
 }
 

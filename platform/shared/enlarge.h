@@ -1,7 +1,7 @@
 // The screen shown in a window's own pixels: enlarged by the largest whole
 // factor that fits (at least 1), centred, sharp. A back end that writes
-// straight into the window (the SDL back end on a machine without a GPU) uses
-// this instead of a renderer's scaled copy, which costs two to three times as
+// straight into the window (the SDL back end on a machine without a GPU, and
+// in the browser) uses this instead of a renderer's scaled copy, which costs two to three times as
 // much for the same pixels. It calls no back end.
 #pragma once
 
@@ -26,10 +26,16 @@ struct Pixels {
   int pitch;
 };
 
+// How the target keeps a pixel's colours: as the screen does (0xAARRGGBB),
+// or with red and blue trading places (0xAABBGGRR, the browser's canvas,
+// whose bytes in memory are red, green, blue).
+enum class Order { AsScreen, RedBlueSwapped };
+
 // The screen into the target at its place. Only the screen's own area is
 // written: the border stays as it was, so it is painted once, by ClearBorder,
 // when the target is new.
-void Enlarge(const std::uint32_t* screen, int screenWidth, int screenHeight, const Pixels& target);
+void Enlarge(const std::uint32_t* screen, int screenWidth, int screenHeight, const Pixels& target,
+             Order order = Order::AsScreen);
 void ClearBorder(int screenWidth, int screenHeight, const Pixels& target, std::uint32_t colour);
 
 }  // namespace enlarge

@@ -75,21 +75,23 @@ int FailToStart(const char* what) {
   return -1;
 }
 
-bool PutFrame() { return sdl_window::UpdateTexture() && sdl_window::ShowTexture(); }
-
 }  // namespace
 
 int InitLibrary() {
   if (sdl_window::Window() != nullptr) return 0;
-  // Drawn into the canvas's 2D context: the same pixels as the desktop, and
-  // no WebGL to start for a 320x240 picture.
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return FailToStart("no canvas");
   // The page shows the canvas enlarged in sharp pixels, so the canvas itself
   // stays at the screen's size, whatever the window's scale: every
   // enlargement is then one whole step of the browser's own.
   if (!sdl_window::Create(sdl_window::ScreenWidth(), sdl_window::ScreenHeight(), 0)) return FailToStart("no canvas");
-  if (!sdl_window::CreateRenderer(false)) return FailToStart("no renderer");
+  // The screen goes into the canvas's 2D context through the window's
+  // framebuffer, red and blue swapped on the way: the same pixels as the
+  // desktop, no WebGL to start for a 320x240 picture, and no renderer in
+  // SDL (scripts/web-deps.sh builds it without one, for the download).
+  if (!sdl_window::ShowOnFramebuffer()) {
+    SDL_SetError("the canvas's pixels are not 32-bit RGB");
+    return FailToStart("no canvas");
+  }
 
   keyboard::Start();
   // Without pads the keyboard still plays: no reason to stop.
@@ -113,12 +115,13 @@ int EndLibrary() {
 int TellFailedFiles() { return 0; }
 
 // The canvas takes the frame; the browser shows it at its next display frame.
-// A present that fails says why, once, and goes on through a renderer made anew.
+// A present that fails says why, once, and goes on through a renderer made
+// anew where SDL has one; the page's SDL has none, so the picture then stops.
 int PresentFrame() {
-  if (!sdl_window::HasRenderer()) return -1;
+  if (!sdl_window::CanShow()) return -1;
   screen::DrawDebugLayer();
-  if (PutFrame()) return 0;
-  return sdl_window::FallBack("the renderer") && PutFrame() ? 0 : -1;
+  if (sdl_window::PutScreen()) return 0;
+  return sdl_window::FallBack(sdl_window::ShownThrough()) && sdl_window::PutScreen() ? 0 : -1;
 }
 
 int PumpMessages() {
