@@ -68,17 +68,19 @@ build_libpng() {
 # one at a time through emcc. The drivers are those that header names.
 sdl2_folders=(
   audio/emscripten audio/disk audio/dummy filesystem/emscripten haptic/dummy joystick/emscripten
-  loadso/dlopen locale/emscripten misc/emscripten power/emscripten render/software
+  loadso/dlopen locale/emscripten misc/emscripten power/emscripten
   sensor/dummy thread/generic timer/unix video/emscripten
 )
 # Smaller, for the page's download (docs/performance.md has each step's
-# bytes): the game draws through SDL's software renderer into the canvas, so
-# no OpenGL ES renderer, context or EGL (nor emscripten's WebGL library with
-# them); SDL's lean build (SDL_internal.h) without YUV, run-length colour keys
-# and the palette and alpha blitters, keeping the software renderer and the
-# converting and scaling blitters the frame's copy into the canvas takes.
-sdl2_flags=("${size_flags[@]}" -DNDEBUG -fno-strict-aliasing -Wall
-  -DSDL_LEAN_AND_MEAN=1 -DSDL_VIDEO_RENDER_SW=1 -DSDL_HAVE_BLIT_N=1 -DSDL_HAVE_BLIT_AUTO=1)
+# bytes): the game writes its screen into the window's framebuffer, which SDL
+# copies into the canvas, so SDL has no renderer at all (SDL_RENDER_DISABLED:
+# render/SDL_render.c stays for the calls SDL's video code and the game's
+# window make, and SDL_CreateRenderer fails), no OpenGL ES, GL context or EGL
+# (nor emscripten's WebGL library with them), and SDL's lean build
+# (SDL_internal.h): no YUV, run-length colour keys, nor any of the palette,
+# alpha, converting or generated blitters. A surface blit still works, through
+# SDL's per-pixel one; the game makes none.
+sdl2_flags=("${size_flags[@]}" -DNDEBUG -fno-strict-aliasing -Wall -DSDL_LEAN_AND_MEAN=1 -DSDL_RENDER_DISABLED=1)
 build_sdl2() {
   local source
   source="$(unpack libsdl2)"
