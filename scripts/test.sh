@@ -23,11 +23,16 @@ bash "$root/scripts/check-format.sh"
 # behind the native stages: most of a cold set is configure scripts on one
 # core each, and at a lower priority they take only the cores the native
 # builds and tests leave free. Each in a session of its own, ended with the
-# script; its log is shown once its stage needs it.
+# script; its log is shown once its stage needs it. A new session is a
+# scheduling group of its own where the kernel groups them (autogroup), and
+# a group shares the cores evenly with every other whatever its members' nice:
+# the group itself is niced too, or the four sets would take four fifths of
+# the cores from the native stages.
 libraries_log="$(mktemp -d)"
 declare -A library_set
 for set in windows web fuzz linux; do
-  setsid -w nice -n 10 bash "$root/scripts/$set-deps.sh" >"$libraries_log/$set.log" 2>&1 &
+  setsid -w bash -c '{ echo 10 >/proc/self/autogroup; } 2>/dev/null; exec nice -n 10 bash "$@"' - \
+    "$root/scripts/$set-deps.sh" >"$libraries_log/$set.log" 2>&1 &
   library_set[$set]=$!
 done
 end_library_sets() {
