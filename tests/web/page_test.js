@@ -127,6 +127,20 @@ async function differsFromTitle(tab, factor) {
   return titleDifference(tab, await canvas.screenshot({ encoding: 'base64' }), [0, 0], factor, true);
 }
 
+// The colour [r, g, b] of the game pixel (x, y) in the canvas element's screenshot.
+async function gamePixel(tab, x, y) {
+  const factor = await tab.$eval('#stage', (stage) => Number(stage.dataset.factor));
+  const shot = await (await tab.$('#canvas')).screenshot({ encoding: 'base64' });
+  return tab.evaluate(async (base64, at) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const surface = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = surface.getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    return Array.from(context.getImageData(at[0], at[1], 1, 1).data.slice(0, 3));
+  }, shot, [x * factor, y * factor]);
+}
+
 async function startPlay(tab) {
   await tab.keyboard.press('Space');
   await tab.waitForFunction(() => window.__seen.contexts.some((c) => c.state === 'running'), { timeout: 5000 });
@@ -214,6 +228,8 @@ const cases = {
     await startPlay(tab);
     await sleep(1000);
     assert.notStrictEqual(await differsFromTitle(tab), '', 'Space did not leave the title');
+    // The title is black and white alone; the moon shows that red and blue are each in their place.
+    assert.deepStrictEqual(await gamePixel(tab, 236, 60), [0xf7, 0xf2, 0xdc], "the moon's light in play");
     const peak = await tab.evaluate(() => window.__seen.audioPeak);
     assert.ok(peak > 0.01, `the sound output is silent (peak ${peak})`);
     // (The element screenshot above may have scrolled the canvas into view.)
