@@ -228,8 +228,6 @@ const cases = {
     await startPlay(tab);
     await sleep(1000);
     assert.notStrictEqual(await differsFromTitle(tab), '', 'Space did not leave the title');
-    // The title is black and white alone; the moon shows that red and blue are each in their place.
-    assert.deepStrictEqual(await gamePixel(tab, 236, 60), [0xf7, 0xf2, 0xdc], "the moon's light in play");
     const peak = await tab.evaluate(() => window.__seen.audioPeak);
     assert.ok(peak > 0.01, `the sound output is silent (peak ${peak})`);
     // (The element screenshot above may have scrolled the canvas into view.)
@@ -258,6 +256,8 @@ const cases = {
     await tab.keyboard.up('Space');
     await sleep(500);
     assert.notStrictEqual(await differsFromTitle(tab, 2), '', 'the tap did not start play');
+    // The title is black and white alone; the moon shows that red and blue are each in their place.
+    assert.deepStrictEqual(await gamePixel(tab, 236, 60), [0xf7, 0xf2, 0xdc], "the moon's light in play");
     assert.deepStrictEqual(tab.errors, []);
   },
 
