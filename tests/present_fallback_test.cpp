@@ -1,7 +1,9 @@
 // A present that fails says so in one line on stderr and the picture goes on
-// through SDL's renderer, and so does the game; a renderer's device reset
-// makes the screen's texture again. The real game code on the tools' build of
+// through SDL's renderer, and so does the game; where no renderer can be made
+// either, the game says so and ends as a failed start does; a renderer's
+// device reset makes the screen's texture again. The real game code on the tools' build of
 // the SDL back end (platform/sdl/tool_hooks.h), in the suite's private Xvfb.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "game/game_state.h"
+#include "platform/platform.h"
+#include "platform/sdl/desktop_exit.h"
 #include "platform/sdl/tool_hooks.h"
 #include "x11/real_window.h"
 #include "x11/x11_harness.h"
@@ -44,6 +48,7 @@ class InProcessGame : public realwin::RealWindowTest {
   }
   void TearDown() override {
     sdl::FailPresentsUntilFallback(false);
+    sdl::FailFallbackRenderers(false);
     if (!variable_.empty()) unsetenv(variable_.c_str());
     unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
     unsetenv("SDL_RENDER_DRIVER");
@@ -57,6 +62,13 @@ class InProcessGame : public realwin::RealWindowTest {
   }
   Window WindowShowingTitle() {
     return x_->FindWindowShowing(realwin::kTitle, getpid(), realwin::ShowsTitle, realwin::kEffectMs);
+  }
+  // Whether the window's renderer presents at the vertical blank; false with none.
+  static bool RendererWaitsForTheVerticalBlank() {
+    SDL_Renderer* renderer = SDL_GetRenderer(static_cast<SDL_Window*>(GetWindowHandle()));
+    SDL_RendererInfo info{};
+    return renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 &&
+           (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   }
 
  private:
@@ -95,6 +107,8 @@ TEST_P(PresentFallback, SaysSoOnceThenShowsTheTitleThroughSdlsRendererAndPlaysOn
 #endif
   bool running = KeepRunning() && RunFrames(state, 30);
   const Window window = WindowShowingTitle();
+  // The game chose the vertical blank, whichever way it began presenting.
+  const bool vsync = RendererWaitsForTheVerticalBlank();
   // And on: more frames, and nothing more said.
   running = running && RunFrames(state, 30);
   EndGame();
@@ -102,7 +116,9 @@ TEST_P(PresentFallback, SaysSoOnceThenShowsTheTitleThroughSdlsRendererAndPlaysOn
 
   EXPECT_TRUE(running) << "the game stopped";
   EXPECT_NE(window, None) << "no window shows the title after the fallback";
+  EXPECT_TRUE(vsync) << "the renderer fallen back to does not wait for the vertical blank";
   EXPECT_EQ(x11h::SplitLines(said), std::vector<std::string>{GetParam().line});
+  EXPECT_EQ(DesktopExitCode(0), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,6 +133,53 @@ INSTANTIATE_TEST_SUITE_P(
                      "VARDOMINE: the renderer could not show the picture (a present made to fail by a tool); "
                      "showing it through SDL's software renderer from now on"}),
     [](const testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
+
+struct DeadEndCase {
+  const char* name;
+  const char* variable;
+  const char* value;
+  const char* line;
+};
+void PrintTo(const DeadEndCase& c, std::ostream* out) { *out << c.name; }
+
+class FallbackThatFails : public InProcessGame, public testing::WithParamInterface<DeadEndCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(InProcessGame::SetUp());
+    ASSERT_NO_FATAL_FAILURE(Prepare(GetParam().variable, GetParam().value));
+  }
+};
+
+// Every present fails, and so does every renderer a fallback would make: the
+// line names both failures, once, nothing claims the picture goes on, and
+// the game ends at the first frame's exit test with a failed start's code.
+TEST_P(FallbackThatFails, SaysOnceThatTheGameCannotGoOnAndEndsAsAFailedStartDoes) {
+  sdl::FailPresentsUntilFallback(true);
+  sdl::FailFallbackRenderers(true);
+  GameState state;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(::StartGame(state), 0);
+  const bool ranOn = KeepRunning() && RunFrame(state);
+  EndGame();
+  const std::string said = testing::internal::GetCapturedStderr();
+
+  EXPECT_FALSE(ranOn) << "the game played on past the first frame with no picture";
+  EXPECT_EQ(x11h::SplitLines(said), std::vector<std::string>{GetParam().line});
+  EXPECT_EQ(DesktopExitCode(0), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, FallbackThatFails,
+    testing::Values(
+        // The framebuffer tries SDL's own choice and then its software renderer.
+        DeadEndCase{"Framebuffer", "LIBGL_ALWAYS_SOFTWARE", "1",
+                    "VARDOMINE: cannot go on: the window's framebuffer could not show the picture (a present made to "
+                    "fail by a tool), and no renderer of SDL's could be made in its place (a renderer made to fail by "
+                    "a tool)"},
+        DeadEndCase{"Renderer", "SDL_RENDER_DRIVER", "software",
+                    "VARDOMINE: cannot go on: the renderer could not show the picture (a present made to fail by a "
+                    "tool), and no renderer of SDL's could be made in its place (a renderer made to fail by a tool)"}),
+    [](const testing::TestParamInfo<DeadEndCase>& info) { return std::string(info.param.name); });
 
 class RenderDeviceReset : public InProcessGame {
  protected:

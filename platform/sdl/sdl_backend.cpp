@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "platform/sdl/come_forward.h"
+#include "platform/sdl/desktop_exit.h"
 #include "platform/sdl/failed_files_box.h"
 #include "platform/sdl/keyboard.h"
 #include "platform/sdl/pads.h"
@@ -17,10 +18,12 @@
 #include "platform/sdl/window_fitting.h"
 #include "platform/shared/screen.h"
 #include "platform/shared/wake_margin.h"
+#include "platform/system/box_ends_when_asked.h"
 #include "platform/system/display_scale.h"
 #include "platform/system/precise_sleep.h"
 #include "platform/system/single_instance.h"
 #include "platform/system/start_failure.h"
+#include "platform/system/stderr_reader.h"
 #if defined(VARDOMINE_TOOL_HOOKS)
 #include "platform/sdl/tool_hooks.h"
 #endif
@@ -34,6 +37,8 @@ bool g_quitRequested = false;
 // The game starts in the window, whatever it was last time.
 bool g_fullscreen = false;
 bool g_framePresented = false;  // until then the texture holds nothing to show
+// No way onto the screen is left: the game ends, as a failed start does.
+bool g_nothingShows = false;
 
 // ---- What the tools' build adds (platform/sdl/tool_hooks.h) -----------------
 //
@@ -126,16 +131,36 @@ bool PutLastFrame() {
   return sdl_window::PutScreen();
 }
 
+void ShowNothingShowsBox(void* reason) {
+  const std::string text = "VARDOMINE cannot go on:\n" + *static_cast<const std::string*>(reason);
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "VARDOMINE", text.c_str(), nullptr);
+}
+
+// A game nobody can see must not play on: said once, on stderr and, for a
+// player who cannot read that, in a box as a failed start's reason is; the
+// game then ends with a failed start's exit code.
+void GiveUpShowing() {
+  g_nothingShows = true;
+  g_quitRequested = true;
+  std::string reason = SDL_GetError();
+  std::fprintf(stderr, "VARDOMINE: cannot go on: %s\n", reason.c_str());
+  if (!StderrIsRead()) ShowBoxEndingWhenAsked(ShowNothingShowsBox, &reason);
+}
+
 // Before the first frame there is nothing to show, and the first frame
 // follows within a period: the window's first expose then costs no present of
 // its own (with a software OpenGL the first presents are the slowest part of
 // the start). A present that fails says why, once, and the picture goes on
 // through SDL's renderer: a framebuffer may be refused, and a renderer's
-// device can go away.
+// device can go away. Where no renderer can be made either, the game ends.
 bool ShowLastFrame() {
+  if (g_nothingShows) return false;
   if (!g_framePresented) return true;
   if (PutLastFrame()) return true;
-  if (!sdl_window::FallBack(sdl_window::ShownThrough())) return false;
+  if (!sdl_window::FallBack(sdl_window::ShownThrough())) {
+    GiveUpShowing();
+    return false;
+  }
   ToolsFellBack();
   SetIconOfWindow();  // a renderer may have made the window anew
   return PutLastFrame();
@@ -293,6 +318,7 @@ int InitLibrary() {
   g_quitRequested = false;
   g_fullscreen = false;
   g_framePresented = false;
+  g_nothingShows = false;
   g_copiesLastAsked = 0;
   return 0;
 }
@@ -365,6 +391,8 @@ int SleepMicroseconds(std::int64_t microseconds) {
 }
 
 std::int64_t WakeMarginMicroseconds() { return wake_margin::Current(); }
+
+int DesktopExitCode(int gameCode) { return g_nothingShows ? -1 : gameCode; }
 
 #if defined(VARDOMINE_TOOL_HOOKS)
 void sdl::HoldKeys(const char* keys) { g_hooks.heldKeys = keys; }

@@ -28,6 +28,10 @@ void SpinInsteadOfSleeping(bool on);
 // back to another way; then they work again.
 void FailPresentsUntilFallback(bool on);
 
+// true: every renderer a failed present falls back to fails to be made, as
+// on a display that refuses the GPU's and SDL's software renderers alike.
+void FailFallbackRenderers(bool on);
+
 // As a GPU reset in a present does: at the end of the next PresentFrame the
 // screen's texture is lost, and SDL says so with SDL_RENDER_DEVICE_RESET.
 // Only where the window has a renderer.

@@ -8,6 +8,9 @@
 #include "platform/sdl/pads.h"
 #include "platform/sdl/surface_present.h"
 #include "platform/shared/screen.h"
+#if defined(VARDOMINE_TOOL_HOOKS)
+#include "platform/sdl/tool_hooks.h"
+#endif
 
 namespace {
 
@@ -26,7 +29,9 @@ SDL_Renderer* g_renderer = nullptr;
 SDL_Texture* g_texture = nullptr;
 // The screen goes straight into the window's framebuffer, with no renderer or texture at all.
 bool g_onFramebuffer = false;
-bool g_vsync = false;
+// The game presents at the vertical blank wherever it makes a renderer, so a
+// window that began on its framebuffer falls back to a renderer that does too.
+bool g_vsync = true;
 // How far failed presents have taken the window: SDL's own choice of
 // renderer first, then its software renderer, and after that nothing.
 enum class Fallback { None, SdlsChoice, Software };
@@ -71,6 +76,28 @@ bool ShowTexture() {
   return true;
 }
 
+#if defined(VARDOMINE_TOOL_HOOKS)
+bool g_failFallbackRenderers = false;
+bool ToolsFailFallbackRenderer() {
+  return g_failFallbackRenderers && SDL_SetError("a renderer made to fail by a tool") != 0;
+}
+#else
+bool ToolsFailFallbackRenderer() { return false; }
+#endif
+
+// The renderer a fallback goes on through: SDL's own choice with the
+// framebuffer's hints undone, or its software renderer, which needs no GPU.
+bool MakeFallbackRenderer(Fallback to) {
+  SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+  if (to == Fallback::Software) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  } else {
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+  }
+  if (ToolsFailFallbackRenderer()) return false;
+  return sdl_window::CreateRenderer(g_vsync);
+}
+
 }  // namespace
 
 namespace sdl_window {
@@ -86,6 +113,7 @@ bool Create(int width, int height, Uint32 flags) {
   g_window = SDL_CreateWindow(g_settings.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
                               SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height, flags);
   g_fallback = Fallback::None;
+  g_vsync = true;
   return g_window != nullptr;
 }
 
@@ -120,23 +148,34 @@ bool PutScreen() {
 const char* ShownThrough() { return g_onFramebuffer ? "the window's framebuffer" : "the renderer"; }
 
 bool FallBack(const char* what) {
+  const bool onRenderer = g_renderer != nullptr;
   LeaveFramebuffer();
-  if (g_fallback == Fallback::Software || g_window == nullptr) return false;
-  // The renderer itself failed, or SDL's own choice did: its software
-  // renderer, which needs no GPU. Otherwise (the window's framebuffer)
-  // whatever SDL itself would choose, the framebuffer's hints undone.
-  const bool software = g_renderer != nullptr || g_fallback == Fallback::SdlsChoice;
-  std::fprintf(stderr, "VARDOMINE: %s could not show the picture (%s); showing it through SDL's %s from now on\n", what,
-               SDL_GetError(), software ? "software renderer" : "renderer");
-  g_fallback = software ? Fallback::Software : Fallback::SdlsChoice;
+  if (g_window == nullptr) return false;
+  const std::string failure = SDL_GetError();
   ReleaseRenderer();
-  SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
-  if (software) {
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-  } else {
-    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+  // The renderer itself failed, or SDL's own choice did: its software
+  // renderer next. Otherwise (the window's framebuffer) SDL's own choice
+  // first. Said only once a renderer is made and the picture can go on.
+  bool tried = false;
+  while (g_fallback != Fallback::Software) {
+    const bool software = onRenderer || g_fallback == Fallback::SdlsChoice;
+    g_fallback = software ? Fallback::Software : Fallback::SdlsChoice;
+    tried = true;
+    if (MakeFallbackRenderer(g_fallback)) {
+      std::fprintf(stderr, "VARDOMINE: %s could not show the picture (%s); showing it through SDL's %s from now on\n",
+                   what, failure.c_str(), software ? "software renderer" : "renderer");
+      return true;
+    }
+    ReleaseRenderer();
   }
-  return CreateRenderer(g_vsync);
+  if (tried) {
+    const std::string made = SDL_GetError();
+    SDL_SetError("%s could not show the picture (%s), and no renderer of SDL's could be made in its place (%s)", what,
+                 failure.c_str(), made.c_str());
+  } else {
+    SDL_SetError("%s could not show the picture (%s), and no other way is left to show it", what, failure.c_str());
+  }
+  return false;
 }
 
 bool HandleRenderReset(const SDL_Event& event) {
@@ -211,4 +250,6 @@ void sdl_window::LoseTextureAsAResetDoes() {
   event.type = SDL_RENDER_DEVICE_RESET;
   SDL_PushEvent(&event);
 }
+
+void sdl::FailFallbackRenderers(bool on) { g_failFallbackRenderers = on; }
 #endif

@@ -42,12 +42,14 @@ bool PutScreen();
 // That way, named for the fallback's line: the framebuffer or the renderer.
 const char* ShownThrough();
 
-// A present failed (what: the part that failed, SDL's error set): says so in
-// one stderr line, leaves the framebuffer and makes the renderer anew, SDL's
-// own choice the first time (what the window's framebuffer falls back to)
-// and its software renderer after a renderer failed. At most twice a window;
-// false when nothing is left to try or the new renderer cannot be made (the
-// browser's SDL has no renderer at all).
+// A present failed (what: the part that failed, SDL's error set): leaves
+// the framebuffer and makes a renderer anew, with the vertical blank the game
+// chose (kept from a framebuffer too): SDL's own choice first after the
+// window's framebuffer, and its software renderer after a renderer failed or
+// SDL's choice could not be made. Once one is made it says so in one stderr
+// line and returns true. False, with nothing said and SDL's error naming both
+// failures, when nothing is left to try or no renderer can be made (the
+// browser's SDL has none at all): the window can no longer show the picture.
 bool FallBack(const char* what);
 
 // A renderer whose device or targets were reset (a GPU reset, a driver
