@@ -4,6 +4,10 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -11,8 +15,10 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/shared/data_file.h"
 #include "platform/shared/screen.h"
 
@@ -84,9 +90,10 @@ TEST_F(PictureLoader, APaletteWithATransparentEntryCountsAsAlpha) {
   EXPECT_EQ(image->pixels[1], 0xFFC0B0A0u);
 }
 
-// The limit is a side of 8192 pixels: a picture that long loads, whole.
-TEST_F(PictureLoader, APictureOfTheLimitsLengthLoads) {
-  const int sizes[][2] = {{8192, 1}, {1, 8192}};
+// The largest the game takes: 4096 pixels a side, and 16 MiB of pixels
+// decoded. A picture at the limit loads, whole.
+TEST_F(PictureLoader, APictureAtTheLimitLoads) {
+  const int sizes[][2] = {{4096, 1}, {1, 4096}, {4096, 1024}, {1024, 4096}, {2048, 2048}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
     const std::vector<std::uint8_t> white(static_cast<std::size_t>(size[0]) * size[1] * 3, 0xFF);
@@ -114,7 +121,7 @@ std::vector<std::uint8_t> WithClaimedSize(std::vector<std::uint8_t> bytes, std::
 struct Refusal {
   const char* name;
   std::vector<std::uint8_t> bytes;
-  const char* reason;
+  std::string reason;
 };
 void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
 
@@ -163,11 +170,10 @@ std::vector<std::uint8_t> WithChunkClaimingTooMuch(const char* name, std::size_t
   return bytes;
 }
 Refusal ClaimingTooMuch(const char* test, const char* name, std::size_t at) {
-  static std::vector<std::string> reasons;  // kept for the whole run: Refusal holds a pointer
   std::vector<std::uint8_t> bytes = WithChunkClaimingTooMuch(name, at);
-  reasons.push_back("truncated (its " + std::string(name) + " chunk at byte " + std::to_string(at) + " claims " +
-                    std::to_string(kClaimed) + " bytes; " + std::to_string(bytes.size() - at - 12) + " are left)");
-  return Refusal{test, std::move(bytes), reasons.back().c_str()};
+  std::string reason = "truncated (its " + std::string(name) + " chunk at byte " + std::to_string(at) + " claims " +
+                       std::to_string(kClaimed) + " bytes; " + std::to_string(bytes.size() - at - 12) + " are left)";
+  return Refusal{test, std::move(bytes), std::move(reason)};
 }
 // Where IEND begins in the small PNG: a chunk put in there comes after the pixels.
 std::size_t BeforeIend() { return SmallPng().size() - 12; }
@@ -181,6 +187,23 @@ INSTANTIATE_TEST_SUITE_P(
                     ClaimingTooMuch("Idat", "IDAT", kAfterIhdr),
                     ClaimingTooMuch("TextAfterThePixels", "tEXt", BeforeIend())),
     [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+// A FIFO or a device given as a picture is refused before it is opened: a
+// FIFO's open would wait for a writer, and /dev/zero never ends.
+TEST_F(PictureLoader, AFifoOrADeviceIsRefusedAsNotARegularFile) {
+  const std::string fifo = testing::TempDir() + "picture_fifo_" + std::to_string(getpid()) + ".png";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    testing::internal::CaptureStderr();
+    const int handle = LoadImageFile(path.c_str());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(handle, -1);
+    EXPECT_EQ(said, "VARDOMINE: cannot load picture " + path + ": not a regular file\n");
+  }
+  unlink(fifo.c_str());
+  data_file::TakeFailures(nullptr);
+}
 
 // Every picture that once crashed, hung or exhausted the loader (the fuzz
 // targets run them too, under their memory limit) is refused with one line.
@@ -213,15 +236,23 @@ TEST_F(PictureLoader, TheFuzzedSCalClaimingGigabytesIsRefusedBeforeLibpngReadsIt
   data_file::TakeFailures(nullptr);
 }
 
+const std::string kLimit = " (at most 4096 a side and 16 MiB decoded)";
+
 INSTANTIATE_TEST_SUITE_P(Pictures, PictureRefusal,
                          testing::Values(Refusal{"Bmp", Bmp(), "not a PNG picture (the game reads PNG only)"},
                                          Refusal{"CutShort", CutShort(), "truncated"},
-                                         Refusal{"WiderThanTheLimit", WithClaimedSize(SmallPng(), 8193, 1),
-                                                 "8193x1 pixels, larger than the limit of 8192x8192"},
-                                         Refusal{"TallerThanTheLimit", WithClaimedSize(SmallPng(), 1, 8193),
-                                                 "1x8193 pixels, larger than the limit of 8192x8192"},
+                                         Refusal{"WiderThanTheLimit", WithClaimedSize(SmallPng(), 4097, 1),
+                                                 "4097x1 pixels, larger than the game can use" + kLimit},
+                                         Refusal{"TallerThanTheLimit", WithClaimedSize(SmallPng(), 1, 4097),
+                                                 "1x4097 pixels, larger than the game can use" + kLimit},
+                                         // Each side within the limit, but more than 16 MiB of pixels.
+                                         Refusal{"MorePixelsThanTheLimit", WithClaimedSize(SmallPng(), 4096, 1025),
+                                                 "4096x1025 pixels, larger than the game can use" + kLimit},
+                                         // What a 65 KB file of one colour can claim: 256 MiB of pixels.
+                                         Refusal{"AQuarterGigabyte", WithClaimedSize(SmallPng(), 8192, 8192),
+                                                 "8192x8192 pixels, larger than the game can use" + kLimit},
                                          Refusal{"HugeBothWays", WithClaimedSize(SmallPng(), 100000, 100000),
-                                                 "100000x100000 pixels, larger than the limit of 8192x8192"}),
+                                                 "100000x100000 pixels, larger than the game can use" + kLimit}),
                          [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Pictures: PNG only, decoded by libpng's simplified reader straight into
 // 0xAARRGGBB pixels and added to the screen's picture table. libpng keeps its
 // own error text per picture, so nothing here reaches outside the one decode;
-// the sizes it would allocate for are checked against the file first.
+// the sizes it would allocate for (chunks, pixels) are checked first.
 #include <png.h>
 
 #include <algorithm>
@@ -19,11 +19,14 @@ namespace {
 
 void ReportLoadFailure(const char* path, const std::string& reason) { data_file::TellFailure("picture", path, reason); }
 
-// A header may claim any size; the pixels are only asked for once it is
-// known to be within this. No picture the game draws comes near it.
-constexpr png_uint_32 kMaxPictureSide = 8192;
-// A PNG of the largest picture stays well below this, even uncompressed.
-constexpr std::uintmax_t kMaxPictureBytes = 320u << 20;
+// A header may claim any size; a picture larger than the game can use is
+// refused from its header, before libpng is given the file. The game's own
+// are a few hundred pixels a side; a phone's tab is the first to die of a
+// small file that asks for hundreds of megabytes of pixels.
+constexpr std::uint32_t kMaxPictureSide = 4096;
+constexpr std::uint64_t kMaxPictureDecodedBytes = 16u << 20;  // at 4 bytes a pixel
+// A PNG of the largest picture stays well below this, even uncompressed at 16 bits a channel.
+constexpr std::uintmax_t kMaxPictureBytes = 64u << 20;
 
 std::string SizeText(png_uint_32 width, png_uint_32 height) {
   return std::to_string(width) + "x" + std::to_string(height);
@@ -67,6 +70,20 @@ std::string ChunkPastTheEnd(const std::uint8_t* bytes, std::size_t size) {
   return "";
 }
 
+// The size the IHDR chunk claims, which PNG puts first, against what the game
+// can use. Empty when the picture is within it, or when there is no IHDR
+// first (libpng refuses that file itself, before any pixel).
+std::string LargerThanTheGameCanUse(const std::uint8_t* bytes, std::size_t size) {
+  constexpr std::size_t kIhdrEnd = 8 + 8 + 13;
+  if (size < kIhdrEnd || Be32(bytes + 8) != 13 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return "";
+  const std::uint32_t width = Be32(bytes + 16);
+  const std::uint32_t height = Be32(bytes + 20);
+  const std::uint64_t decoded = std::uint64_t{width} * height * 4;
+  if (width <= kMaxPictureSide && height <= kMaxPictureSide && decoded <= kMaxPictureDecodedBytes) return "";
+  return SizeText(width, height) + " pixels, larger than the game can use (at most " + std::to_string(kMaxPictureSide) +
+         " a side and " + std::to_string(kMaxPictureDecodedBytes >> 20) + " MiB decoded)";
+}
+
 // Decodes the bytes and adds the picture; -1 with one stderr line on failure.
 int DecodeImage(const void* bytes, std::size_t size, const char* name) {
   // Only what the game ships its pictures in is read: a picture of another
@@ -75,9 +92,15 @@ int DecodeImage(const void* bytes, std::size_t size, const char* name) {
     ReportLoadFailure(name, "not a PNG picture (the game reads PNG only)");
     return -1;
   }
-  const std::string pastTheEnd = ChunkPastTheEnd(static_cast<const std::uint8_t*>(bytes), size);
+  const auto* data = static_cast<const std::uint8_t*>(bytes);
+  const std::string pastTheEnd = ChunkPastTheEnd(data, size);
   if (!pastTheEnd.empty()) {
     ReportLoadFailure(name, pastTheEnd);
+    return -1;
+  }
+  const std::string tooLarge = LargerThanTheGameCanUse(data, size);
+  if (!tooLarge.empty()) {
+    ReportLoadFailure(name, tooLarge);
     return -1;
   }
   png_image png;
@@ -85,13 +108,6 @@ int DecodeImage(const void* bytes, std::size_t size, const char* name) {
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&png, bytes, size)) {
     ReportLoadFailure(name, DecodeFailure(png));
-    png_image_free(&png);
-    return -1;
-  }
-  // Only the header has been read so far.
-  if (png.width > kMaxPictureSide || png.height > kMaxPictureSide) {
-    ReportLoadFailure(name, SizeText(png.width, png.height) + " pixels, larger than the limit of " +
-                                SizeText(kMaxPictureSide, kMaxPictureSide));
     png_image_free(&png);
     return -1;
   }
