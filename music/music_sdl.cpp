@@ -276,7 +276,7 @@ void EndMusic() {
   g_stopping = true;
   SDL_CondSignal(g_keeperWake);
   SDL_UnlockMutex(g_keeperLock);
-  SDL_WaitThread(g_keeper, nullptr);
+  if (g_keeper != nullptr) SDL_WaitThread(g_keeper, nullptr);
   g_keeper = nullptr;
   CloseDevice();
   ForgetTune();
@@ -320,7 +320,12 @@ int pxtone_Ready(void*, int channels, int samplesPerSecond, int bitsPerSample, f
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return 0;
   }
+  // Without its keeper the tune still plays; only a lost device stays lost.
   g_keeper = SDL_CreateThread(KeepDevice, "sound device keeper", nullptr);
+  if (g_keeper == nullptr) {
+    std::fprintf(stderr, "VARDOMINE: the sound device keeper could not start (%s); a lost sound device stays lost\n",
+                 SDL_GetError());
+  }
   g_ready = true;
   return 1;
 }

@@ -1,8 +1,9 @@
 // The real music layer (libopenmpt into an SDL audio device) with SDL's disk
 // audio driver, which writes what the device is given to a file as fast as the
 // machine goes: the game's tune at the game's volume and through its loop, bad
-// tunes, and no device. Each test runs in a process of its own, so the layer
-// starts fresh in each.
+// tunes, no device and no keeper. Each test ends the layer as the game does,
+// so the next starts it fresh, whether ctest runs them one to a process or
+// all in one.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.h>
@@ -156,7 +157,12 @@ int LargestDifference(const std::vector<std::int16_t>& sound, std::size_t at, co
   return largest;
 }
 
-TEST(Music, TheGamesTuneSoundsAsLibopenmptRendersItAtTheGamesVolume) {
+class Music : public testing::Test {
+ protected:
+  void TearDown() override { music::EndMusic(); }
+};
+
+TEST_F(Music, TheGamesTuneSoundsAsLibopenmptRendersItAtTheGamesVolume) {
   SoundIntoAFile();
   ASSERT_EQ(ReadyAsTheGameDoes(), 1);
   EXPECT_EQ(pxtone_Tune_SetVolume(0.6f), 1);
@@ -178,7 +184,7 @@ TEST(Music, TheGamesTuneSoundsAsLibopenmptRendersItAtTheGamesVolume) {
 // Start plays the loaded tune from its beginning, however far it has played.
 // The tune plays on unheard at volume 0 until the second start, so the first
 // sound after that start is where it begins.
-TEST(Music, ASecondStartPlaysTheTuneFromItsBeginning) {
+TEST_F(Music, ASecondStartPlaysTheTuneFromItsBeginning) {
   SoundIntoAFile();
   ASSERT_EQ(ReadyAsTheGameDoes(), 1);
   pxtone_Tune_SetLoop(1);
@@ -202,7 +208,7 @@ TEST(Music, ASecondStartPlaysTheTuneFromItsBeginning) {
 // The game's tune looped, until well past its end: at the end of a pass the
 // music goes on at the module's own restart position, with the last notes
 // ringing into it, no silent stretch and no click.
-TEST(Music, TheLoopedTuneGoesOnAtItsRestartWithoutAGap) {
+TEST_F(Music, TheLoopedTuneGoesOnAtItsRestartWithoutAGap) {
   SoundIntoAFile();
   ASSERT_EQ(ReadyAsTheGameDoes(), 1);
   pxtone_Tune_SetLoop(1);
@@ -279,6 +285,13 @@ std::string HalfTheTune() {
   bytes.resize(bytes.size() / 2);
   return WriteBytes(TempPath("tune_half.ptcop"), bytes);
 }
+// The whole tune but its last bytes, which are the last sample's data: every
+// header is whole, and only the sample data runs past the end.
+std::string SampleDataCutShort() {
+  std::vector<std::uint8_t> bytes = ReadBytes(kTune);
+  bytes.resize(bytes.size() - 64);
+  return WriteBytes(TempPath("tune_sample_data_short.ptcop"), bytes);
+}
 
 // After a start that cannot play, the device puts out a second of silence.
 void ExpectSilenceAfterStart() {
@@ -288,7 +301,7 @@ void ExpectSilenceAfterStart() {
   EXPECT_EQ(FirstSound(sound), sound.size()) << "the device plays something";
 }
 
-class BadTuneFile : public testing::TestWithParam<BadTune> {};
+class BadTuneFile : public Music, public testing::WithParamInterface<BadTune> {};
 
 TEST_P(BadTuneFile, IsNamedOnceWithItsFaultAndStartStaysSilent) {
   SoundIntoAFile();
@@ -303,18 +316,18 @@ TEST_P(BadTuneFile, IsNamedOnceWithItsFaultAndStartStaysSilent) {
   EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
 }
 
-INSTANTIATE_TEST_SUITE_P(Music, BadTuneFile,
-                         testing::Values(BadTune{"Missing", Missing, ": No such file or directory"},
-                                         BadTune{"Directory", Directory, ": Is a directory"},
-                                         BadTune{"Empty", Empty, ": the file is empty"},
-                                         BadTune{"NotMusic", Text, ": not an XM module"},
-                                         BadTune{"AWaveFile", Wave, ": not an XM module"},
-                                         BadTune{"CutOff", HalfTheTune, ": truncated ("}),
-                         [](const testing::TestParamInfo<BadTune>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Music, BadTuneFile,
+    testing::Values(BadTune{"Missing", Missing, ": No such file or directory"},
+                    BadTune{"Directory", Directory, ": Is a directory"}, BadTune{"Empty", Empty, ": the file is empty"},
+                    BadTune{"NotMusic", Text, ": not an XM module"}, BadTune{"AWaveFile", Wave, ": not an XM module"},
+                    BadTune{"CutOff", HalfTheTune, ": truncated ("},
+                    BadTune{"SampleDataCutShort", SampleDataCutShort, ": truncated (the sample data is cut off)\n"}),
+    [](const testing::TestParamInfo<BadTune>& info) { return std::string(info.param.name); });
 
 // The file that cannot be read and the file that is not music each fail at
 // their own step; either way the tune loaded before is gone.
-TEST(Music, AFailedLoadLeavesNoEarlierTuneToStart) {
+TEST_F(Music, AFailedLoadLeavesNoEarlierTuneToStart) {
   SoundIntoAFile();
   ASSERT_EQ(ReadyAsTheGameDoes(), 1);
   for (const BadTune& bad : {BadTune{"Missing", Missing, ""}, BadTune{"NotMusic", Text, ""}}) {
@@ -328,7 +341,7 @@ TEST(Music, AFailedLoadLeavesNoEarlierTuneToStart) {
   }
 }
 
-TEST(Music, NoDeviceIsSaidOnceAndEveryLaterCallIsQuiet) {
+TEST_F(Music, NoDeviceIsSaidOnceAndEveryLaterCallIsQuiet) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   testing::internal::CaptureStderr();
   EXPECT_EQ(ReadyAsTheGameDoes(), 0);
@@ -340,6 +353,33 @@ TEST(Music, NoDeviceIsSaidOnceAndEveryLaterCallIsQuiet) {
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(said.rfind("VARDOMINE: no sound: ", 0), 0u) << said;
   EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+}
+
+// A keeper thread that cannot start (its stack asked far larger than memory
+// holds) is said once; the tune plays on all the same.
+TEST_F(Music, AKeeperThatCannotStartIsSaidOnceAndTheTunePlaysOn) {
+  SoundIntoAFile();
+  SDL_SetHint(SDL_HINT_THREAD_STACK_SIZE, "4611686018427387904");
+  testing::internal::CaptureStderr();
+  const int ready = ReadyAsTheGameDoes();
+  SDL_ResetHint(SDL_HINT_THREAD_STACK_SIZE);
+  ASSERT_EQ(ready, 1);
+  pxtone_Tune_SetLoop(1);
+  EXPECT_EQ(pxtone_Tune_Load(nullptr, nullptr, kTune.c_str()), 1);
+  const std::size_t before = SoundBytes();
+  EXPECT_EQ(pxtone_Tune_Start(0, 0, 0.6f), 1);
+  const std::size_t heard = FirstSoundAfter(before);
+  music::EndMusic();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_LT(heard, kLateStartFrames) << "no sound in ten minutes of recording";
+  // The disk driver announces itself as it opens; the game's own lines are ours.
+  std::vector<std::string> ours;
+  for (std::size_t at = 0, end; (end = said.find('\n', at)) != std::string::npos; at = end + 1) {
+    if (said.compare(at, 11, "VARDOMINE: ") == 0) ours.push_back(said.substr(at, end - at));
+  }
+  ASSERT_EQ(ours.size(), 1u) << said;
+  EXPECT_EQ(ours[0].rfind("VARDOMINE: the sound device keeper could not start (", 0), 0u) << said;
+  EXPECT_NE(ours[0].find("); a lost sound device stays lost"), std::string::npos) << said;
 }
 
 }  // namespace
