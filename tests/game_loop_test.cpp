@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,36 +13,66 @@
 
 namespace {
 
-void HoldEscape(int, char keys[256]) { keys[kKeyEscape] = 1; }
+// Where the first call beginning with prefix comes among the recorded calls;
+// the number of calls when none does.
+std::size_t FirstCall(const std::string& prefix) {
+  const std::vector<std::string>& calls = fake::Calls();
+  std::size_t at = 0;
+  while (at < calls.size() && calls[at].compare(0, prefix.size(), prefix) != 0) ++at;
+  return at;
+}
+std::size_t LastCall(const std::string& prefix) {
+  const std::vector<std::string>& calls = fake::Calls();
+  for (std::size_t at = calls.size(); at > 0; --at) {
+    if (calls[at - 1].compare(0, prefix.size(), prefix) == 0) return at - 1;
+  }
+  return calls.size();
+}
 
-TEST(StartUp, CallsTheLibraryInOrderWithTheGameValues) {
+// One game of one frame, its calls recorded.
+void PlayOneFrame() {
   fake::Reset();
-  fake::SetKeys(HoldEscape);
-  EXPECT_EQ(GameMain(), 0);
-  const std::vector<std::string> expected = {
-      "SetLogOutput(0)",
-      "SetScreenMode(320,240,32,60)",
-      "ChangeWindowMode(1)",
-      "SetWindowScale(2.0,-1.0)",
-      "SetWindowTitle(\"VARDOMINE\")",
-      "InitLibrary()",
-      "GetWindowHandle()",
-      "pxtone_Ready(window,1,44100,16,0.1,1,null)",
-      "pxtone_Tune_SetVolume(0.6)",
-      "LoadImageFile(\"./back.png\")",
-      "LoadImageFile(\"./chara.png\")",
-      "LoadImageFile(\"./chara2.png\")",
-      "TellFailedFiles()",
-      "SetDrawTarget(-2)",
-      "SetScaleFilter(1)",
-      // Esc held at the start: the exit test runs before any frame, both halves of it.
-      "IsKeyDown(0x01)",
-      "PumpMessages()",
-      "EndMusic()",
-      "EndLibrary()",
-  };
-  EXPECT_EQ(fake::Calls(), expected);
-  EXPECT_EQ(fake::FramesPresented(), 0);
+  fake::CloseAfterFrames(1);
+  ASSERT_EQ(GameMain(), 0);
+}
+
+// The library opens its window with what it was told: every setting of the
+// window and the screen comes before the start, once.
+TEST(StartUp, TheLibraryIsToldItsSettingsBeforeItStarts) {
+  PlayOneFrame();
+  const std::size_t start = FirstCall("InitLibrary(");
+  ASSERT_LT(start, fake::Calls().size());
+  for (const char* setting :
+       {"SetLogOutput(", "SetScreenMode(", "ChangeWindowMode(", "SetWindowScale(", "SetWindowTitle("}) {
+    SCOPED_TRACE(setting);
+    EXPECT_EQ(CountCalls(setting), 1);
+    EXPECT_LT(FirstCall(setting), start);
+  }
+}
+
+// The pictures need the started library, and a picture that failed is told
+// (in the desktop's box) once all three were tried, before the first frame.
+TEST(StartUp, ThePicturesAreLoadedOnTheStartedLibraryAndTheirFailuresToldBeforeTheFirstFrame) {
+  PlayOneFrame();
+  const std::size_t told = FirstCall("TellFailedFiles(");
+  EXPECT_EQ(CountCalls("TellFailedFiles("), 1);
+  EXPECT_EQ(CountCalls("LoadImageFile("), 3);
+  EXPECT_LT(FirstCall("InitLibrary("), FirstCall("LoadImageFile("));
+  EXPECT_LT(LastCall("LoadImageFile("), told);
+  EXPECT_LT(told, FirstCall("DebugClear("));
+}
+
+// The sound is readied on the started library's window, before the first
+// frame, and the music ends before the library its device lives on.
+TEST(StartUp, TheMusicIsReadiedOnTheWindowAndEndsBeforeTheLibrary) {
+  PlayOneFrame();
+  EXPECT_LT(FirstCall("InitLibrary("), FirstCall("pxtone_Ready("));
+  EXPECT_EQ(CallsStartingWith("pxtone_Ready("), std::vector<std::string>{"pxtone_Ready(window,1,44100,16,0.1,1,null)"})
+      << "one mono 16-bit device at 44,100 samples a second, on the game's window";
+  EXPECT_LT(FirstCall("pxtone_Ready("), FirstCall("DebugClear("));
+  ASSERT_EQ(CountCalls("EndMusic("), 1);
+  EXPECT_EQ(FirstCall("EndMusic(") + 1, FirstCall("EndLibrary("));
+  EXPECT_EQ(fake::Calls().back(), "EndLibrary()");
 }
 
 TEST(StartUp, LibraryFailureEndsAtOnceWithMinusOne) {

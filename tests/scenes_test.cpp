@@ -52,14 +52,10 @@ INSTANTIATE_TEST_SUITE_P(Title, TitleRule,
                                            TitleCase{"NothingSwitchesItOff", 9, 0, 0, 1, 1}),
                          [](const ::testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
 
-TEST(Title, DrawsItsTextsInOrderAndStaysWithoutSpace) {
+// Where each text goes is the title's screenshot's (tests/replays).
+TEST(Title, StaysWithoutSpaceAndStartsNoMusic) {
   GameState state = FreshGame();
-  RunScene(state);
-  const std::vector<std::string> expected = {
-      TextCall(110, 40, kTitleName),       TextCall(60, 80, kTitleJump),  TextCall(60, 100, kTitleLookUp),
-      TextCall(60, 120, kTitleLookUpOnly), TextCall(60, 140, kTitleGoal), TextCall(100, 180, kTitlePressSpace),
-  };
-  EXPECT_EQ(CallsStartingWith("DrawTextAt"), expected);
+  for (int frame = 0; frame < 3; ++frame) RunScene(state);
   EXPECT_EQ(state.scene, Title);
   EXPECT_EQ(CountCalls("pxtone_"), 0);
 }
@@ -184,31 +180,37 @@ INSTANTIATE_TEST_SUITE_P(Play, Outcome,
                            return std::string(info.param.name);
                          });
 
-TEST(Play, DrawsBackgroundThenPlayerThenWalkers) {
+// The background lies under the player, and a walker crossing the player
+// covers it, as the sprites' pixels show on the screen.
+TEST(Play, TheWalkersCoverThePlayerAndBothTheBackground) {
   GameState state = FreshGame();
+  constexpr std::uint32_t kSky = 0xFF0000FFu, kPlayer = 0xFF00FF00u, kWalker = 0xFFFF0000u;
+  state.backImage = SolidImage(320, 240, kSky, false);
+  state.playerImage = SolidImage(128, 96, kPlayer, false);
+  state.walkerImage = SolidImage(128, 96, kWalker, false);
   state.scene = Play;
-  state.backImage = 0;
-  state.playerImage = 1;
-  state.walkerImage = 2;
+  state.playerX = 100;
+  state.walkers[0].x = 110;  // still: crossing the player's right part
+  state.walkers[0].speed = 0;
   RunScene(state);
-  const std::vector<std::string> draws = CallsStartingWith("DrawImageRect");
-  ASSERT_EQ(draws.size(), 3u);
-  EXPECT_EQ(draws[0], "DrawImageRect(0,0,0,0,320,240,0,1,0)");
-  EXPECT_EQ(draws[1], "DrawImageRect(144,160,0,48,32,48,1,1,0)");
-  EXPECT_EQ(draws[2], "DrawImageRect(-31,160,0,0,32,48,2,1,0)");
+  const int y = static_cast<int>(state.playerY) + 24;
+  EXPECT_EQ(PixelAt(50, y), kSky);
+  EXPECT_EQ(PixelAt(104, y), kPlayer) << "the player's left part, which no walker covers";
+  EXPECT_EQ(PixelAt(120, y), kWalker) << "where the walker crosses the player";
+  EXPECT_EQ(PixelAt(200, y), kSky);
 }
 
-TEST(EndScreens, ClearShowsItsTextsAndStays) {
+// Its texts and where they go are the clear screen's screenshot's (tests/replays).
+TEST(EndScreens, ClearStaysWithNoPictureAndNoTime) {
   GameState state = FreshGame();
   state.scene = Clear;
   state.scoreAttack = 0;
-  RunScene(state);
-  const std::vector<std::string> expected = {TextCall(120, 120, kClearTheEnd), TextCall(80, 60, kClearCongratulations),
-                                             TextCall(80, 180, kPressEscToExit)};
-  EXPECT_EQ(CallsStartingWith("DrawTextAt"), expected);
-  EXPECT_EQ(CountCalls("DebugPrint"), 0);
+  state.gazeFrames = 5400;
+  fake::SetKeys([](int, char keys[256]) { keys[kKeySpace] = 1; });
+  for (int frame = 0; frame < 3; ++frame) RunScene(state);
   EXPECT_EQ(CountCalls("DrawImageRect"), 0);
-  EXPECT_EQ(state.scene, Clear);
+  EXPECT_STREQ(screen::DebugText(), "");
+  EXPECT_EQ(state.scene, Clear) << "no way back from the end screen";
 }
 
 TEST(EndScreens, GameOverShowsTheFinalTimeInScoreAttackOnly) {
