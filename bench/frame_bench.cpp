@@ -20,6 +20,7 @@
 
 #include "bench/play_frame.h"
 #include "platform/platform.h"
+#include "platform/shared/debug_layer.h"
 #include "platform/shared/font.h"
 #include "platform/shared/screen.h"
 
@@ -71,7 +72,7 @@ void TimeLineAndDebugLayer(benchmark::State& run) {
   for (auto _ : run) {
     DebugClear();
     DebugPrint("TIME %d.%02d", 20, 34);
-    screen::DrawDebugLayer();
+    debug_layer::Draw();
     benchmark::ClobberMemory();
   }
   ClosePlayFrame();

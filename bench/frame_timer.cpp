@@ -36,7 +36,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/renderer_choice.h"
 #include "platform/sdl/tool_hooks.h"
-#include "platform/shared/screen.h"
+#include "platform/shared/call_trace.h"
 
 namespace {
 
@@ -187,12 +187,12 @@ int main(int argc, char** argv) {
     const std::int64_t choiceBegan = NowNanoseconds();
     const bool software = renderer_choice::PresentsInSoftware(renderer_choice::ThisMachine());
     Phase(software ? "renderer choice (software)" : "renderer choice (accelerated)", choiceBegan, NowNanoseconds());
-    screen::SetTrace(NoteLoad);
+    call_trace::SetSink(NoteLoad);
   }
   const std::int64_t startBegan = NowNanoseconds();
   const int started = StartGame(state);
   const std::int64_t startEnded = NowNanoseconds();
-  screen::SetTrace(nullptr);
+  call_trace::SetSink(nullptr);
   if (started == -1) return 1;
   // Up to the first picture: the library's start (window, renderer, texture) and the sound's.
   Phase("library, sound", startBegan, g_loads.empty() ? startEnded : g_loads[0].began);

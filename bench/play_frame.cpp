@@ -5,7 +5,7 @@
 
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
-#include "platform/shared/screen.h"
+#include "platform/shared/pictures.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ void WalkKeys(int, char keys[256]) {
 // A sprite sheet like the real ones: transparent around an opaque body, with a
 // ring of half-transparent pixels so the blend path runs too.
 int SheetFixture(int width, int height) {
-  screen::Image image;
+  pictures::Image image;
   image.width = width;
   image.height = height;
   image.hasAlpha = true;
@@ -42,12 +42,12 @@ int SheetFixture(int width, int height) {
       image.pixels[static_cast<std::size_t>(y) * width + x] = alpha << 24 | 0x00C08040u;
     }
   }
-  return screen::AddImage(std::move(image));
+  return pictures::Add(std::move(image));
 }
 
 // The background like the real one: no alpha, so drawn transparent its black pixels are skipped.
 int BackFixture() {
-  screen::Image image;
+  pictures::Image image;
   image.width = 320;
   image.height = 240;
   image.hasAlpha = false;
@@ -56,7 +56,7 @@ int BackFixture() {
     for (int x = 0; x < 320; ++x)
       image.pixels[static_cast<std::size_t>(y) * 320 + x] =
           0xFF000000u | static_cast<std::uint32_t>(y < 200 ? 0x101030 + (x & 7) : 0x203010);
-  return screen::AddImage(std::move(image));
+  return pictures::Add(std::move(image));
 }
 
 }  // namespace

@@ -5,17 +5,18 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/shared/screen.h"
+#include "platform/shared/pictures.h"
+#include "platform/shared/png_pictures.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const int handle = screen::LoadImageBytes(data, size, "fuzz input");
+  const int handle = pictures::LoadPngBytes(data, size, "fuzz input");
   if (handle >= 0) {
-    const screen::Image* image = screen::FindImage(handle);
+    const pictures::Image* image = pictures::Find(handle);
     if (image == nullptr || image->width <= 0 || image->height <= 0 || image->width > 8192 || image->height > 8192 ||
         image->pixels.size() != static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height)) {
       std::abort();
     }
   }
-  screen::ForgetImages();
+  pictures::ForgetAll();
   return 0;
 }

@@ -8,8 +8,8 @@
 // end. A back end (platform/sdl for the game, platform/fake for tests) supplies
 // all the others, and the back ends are swapped at link time. Its InitLibrary
 // opens the shared screen (screen::Open) and seeds RandomUpTo
-// (screen::SeedRandom); its PresentFrame draws the debug text layer
-// (screen::DrawDebugLayer) and shows screen::Pixels(); its key readers count
+// (random_numbers::Seed); its PresentFrame draws the debug text layer
+// (debug_layer::Draw) and shows screen::Pixels(); its key readers count
 // taps through platform/shared/tap_latch.h.
 //
 // Who calls, and when (game/entry.cpp): StartGame calls the set-up and start

@@ -20,7 +20,8 @@
 
 #include "platform/platform.h"
 #include "platform/shared/data_file.h"
-#include "platform/shared/screen.h"
+#include "platform/shared/pictures.h"
+#include "platform/shared/png_pictures.h"
 
 namespace {
 
@@ -51,19 +52,19 @@ struct Load {
 };
 Load LoadBytes(const std::vector<std::uint8_t>& bytes) {
   testing::internal::CaptureStderr();
-  const int handle = screen::LoadImageBytes(bytes.data(), bytes.size(), "test.png");
+  const int handle = pictures::LoadPngBytes(bytes.data(), bytes.size(), "test.png");
   return {handle, testing::internal::GetCapturedStderr()};
 }
 
 class PictureLoader : public testing::Test {
  protected:
-  void TearDown() override { screen::ForgetImages(); }
+  void TearDown() override { pictures::ForgetAll(); }
 };
 
 TEST_F(PictureLoader, RgbaKeepsItsAlphaAndColoursAsAarrggbb) {
   const Load load = LoadBytes(EncodePng(2, 1, PNG_FORMAT_RGBA, {0x10, 0x20, 0x30, 0x80, 0xFF, 0x00, 0x00, 0x00}));
   ASSERT_GE(load.handle, 0) << load.said;
-  const screen::Image* image = screen::FindImage(load.handle);
+  const pictures::Image* image = pictures::Find(load.handle);
   EXPECT_TRUE(image->hasAlpha);
   EXPECT_EQ(image->pixels[0], 0x80102030u);
   EXPECT_EQ(image->pixels[1], 0x00FF0000u);
@@ -73,7 +74,7 @@ TEST_F(PictureLoader, RgbaKeepsItsAlphaAndColoursAsAarrggbb) {
 TEST_F(PictureLoader, RgbWithoutAlphaIsOpaque) {
   const Load load = LoadBytes(EncodePng(2, 1, PNG_FORMAT_RGB, {0x00, 0x00, 0x00, 0x01, 0x02, 0x03}));
   ASSERT_GE(load.handle, 0) << load.said;
-  const screen::Image* image = screen::FindImage(load.handle);
+  const pictures::Image* image = pictures::Find(load.handle);
   EXPECT_FALSE(image->hasAlpha);
   EXPECT_EQ(image->pixels[0], 0xFF000000u);
   EXPECT_EQ(image->pixels[1], 0xFF010203u);
@@ -84,7 +85,7 @@ TEST_F(PictureLoader, APaletteWithATransparentEntryCountsAsAlpha) {
   const std::vector<std::uint8_t> palette = {0, 0, 0, 0, 0xC0, 0xB0, 0xA0, 0xFF};
   const Load load = LoadBytes(EncodePng(2, 1, PNG_FORMAT_RGBA_COLORMAP, {0, 1}, palette));
   ASSERT_GE(load.handle, 0) << load.said;
-  const screen::Image* image = screen::FindImage(load.handle);
+  const pictures::Image* image = pictures::Find(load.handle);
   EXPECT_TRUE(image->hasAlpha);
   EXPECT_EQ(image->pixels[0] >> 24, 0u);
   EXPECT_EQ(image->pixels[1], 0xFFC0B0A0u);
@@ -99,7 +100,7 @@ TEST_F(PictureLoader, APictureAtTheLimitLoads) {
     const std::vector<std::uint8_t> white(static_cast<std::size_t>(size[0]) * size[1] * 3, 0xFF);
     const Load load = LoadBytes(EncodePng(size[0], size[1], PNG_FORMAT_RGB, white));
     ASSERT_GE(load.handle, 0) << load.said;
-    const screen::Image* image = screen::FindImage(load.handle);
+    const pictures::Image* image = pictures::Find(load.handle);
     EXPECT_EQ(image->width, size[0]);
     EXPECT_EQ(image->height, size[1]);
     EXPECT_EQ(image->pixels.back(), 0xFFFFFFFFu);

@@ -7,6 +7,7 @@
 #include "game/game_state.h"
 #include "game/texts.h"
 #include "platform/platform.h"
+#include "platform/shared/debug_layer.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -131,7 +132,7 @@ TEST_P(TimeLine, PrintsSecondsAndTheFramesOfTheSecondUnderWay) {
   state.walkers[0].x = 400;  // far from the player
   state.walkers[0].speed = 0;
   RunScene(state);
-  EXPECT_STREQ(screen::DebugText(), GetParam().line);
+  EXPECT_STREQ(debug_layer::Text(), GetParam().line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Play, TimeLine,
@@ -209,7 +210,7 @@ TEST(EndScreens, ClearStaysWithNoPictureAndNoTime) {
   fake::SetKeys([](int, char keys[256]) { keys[kKeySpace] = 1; });
   for (int frame = 0; frame < 3; ++frame) RunScene(state);
   EXPECT_EQ(CountCalls("DrawImageRect"), 0);
-  EXPECT_STREQ(screen::DebugText(), "");
+  EXPECT_STREQ(debug_layer::Text(), "");
   EXPECT_EQ(state.scene, Clear) << "no way back from the end screen";
 }
 
@@ -223,7 +224,7 @@ TEST(EndScreens, GameOverShowsTheFinalTimeInScoreAttackOnly) {
     RunScene(state);
     const std::vector<std::string> expected = {TextCall(120, 120, kGameOver), TextCall(80, 180, kPressEscToExit)};
     EXPECT_EQ(CallsStartingWith("DrawTextAt"), expected);
-    EXPECT_STREQ(screen::DebugText(), scoreAttack ? "TIME : 187.14" : "");
+    EXPECT_STREQ(debug_layer::Text(), scoreAttack ? "TIME : 187.14" : "");
     EXPECT_EQ(state.scene, GameOver) << "no way back from the end screen";
   }
 }

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/shared/debug_layer.h"
 #include "platform/shared/font.h"
+#include "platform/shared/pictures.h"
+#include "platform/shared/screen.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -21,7 +24,7 @@ class Screen : public ::testing::Test {
 
 // A 4x2 picture whose pixels tell their own column: red = 10 * (column + 1), green = row.
 int NumberedImage(bool hasAlpha, std::uint32_t alpha = 0xFF) {
-  screen::Image image;
+  pictures::Image image;
   image.width = 4;
   image.height = 2;
   image.hasAlpha = hasAlpha;
@@ -29,7 +32,7 @@ int NumberedImage(bool hasAlpha, std::uint32_t alpha = 0xFF) {
     for (int col = 0; col < 4; ++col)
       image.pixels.push_back((alpha << 24) | (static_cast<std::uint32_t>(10 * (col + 1)) << 16) |
                              (static_cast<std::uint32_t>(row) << 8) | 0x01);
-  return screen::AddImage(std::move(image));
+  return pictures::Add(std::move(image));
 }
 
 std::uint32_t Numbered(int col, int row) {
@@ -137,11 +140,11 @@ TEST_F(Screen, WithoutTransparencyAlphaIsIgnored) {
 }
 
 TEST_F(Screen, APictureWithoutAlphaSkipsBlackWhenTransparent) {
-  screen::Image image;
+  pictures::Image image;
   image.width = 2;
   image.height = 1;
   image.pixels = {0xFF000000u, 0xFF010203u};
-  const int handle = screen::AddImage(image);
+  const int handle = pictures::Add(image);
   const int base = SolidImage(2, 1, 0xFF445566u, false);
   DrawImageRect(0, 0, 0, 0, 2, 1, base, 0, 0);
   DrawImageRect(0, 0, 0, 0, 2, 1, handle, 1, 0);
@@ -188,19 +191,19 @@ TEST_P(BlitRules, MatchThePixelRuleOnEveryPixel) {
         FreshGame();
         std::vector<std::uint32_t> under(320 * 240);
         for (int i = 0; i < 320 * 240; ++i) under[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
-        screen::Image base;
+        pictures::Image base;
         base.width = 320;
         base.height = 240;
         base.pixels = under;
-        DrawImageRect(0, 0, 0, 0, 320, 240, screen::AddImage(base), 0, 0);
-        screen::Image image;
+        DrawImageRect(0, 0, 0, 0, 320, 240, pictures::Add(base), 0, 0);
+        pictures::Image image;
         image.width = kW;
         image.height = kH;
         image.hasAlpha = c.hasAlpha;
         for (int row = 0; row < kH; ++row)
           for (int col = 0; col < kW; ++col) image.pixels.push_back(c.pixel(col, row));
         const std::vector<std::uint32_t> source = image.pixels;
-        DrawImageRect(x, 10, kSrcX, 1, kDrawW, kH, screen::AddImage(std::move(image)), transparent, mirror);
+        DrawImageRect(x, 10, kSrcX, 1, kDrawW, kH, pictures::Add(std::move(image)), transparent, mirror);
         for (int y = 8; y < 14; ++y)
           for (int sx = 0; sx < 320; ++sx) {
             std::uint32_t expected = under[y * 320 + sx];
@@ -311,7 +314,7 @@ TEST_F(Screen, DebugTextIsRegularWhiteWithABlackEdgeOverThePicture) {
   const int grey = SolidImage(320, 240, 0xFF808080u, false);
   DrawImageRect(0, 0, 0, 0, 320, 240, grey, 0, 0);
   DebugPrint("I");
-  screen::DrawDebugLayer();
+  debug_layer::Draw();
   int width = 0;
   const std::uint8_t* glyph = FindGlyph('I', false, &width);
   for (int row = -1; row <= 16; ++row)
@@ -343,7 +346,7 @@ TEST_P(DebugLayerEdges, AreTheGlyphsSpreadByOnePixel) {
   const int grey = SolidImage(320, 240, 0xFF808080u, false);
   DrawImageRect(0, 0, 0, 0, 320, 240, grey, 0, 0);
   DebugPrint("%s", c.text.c_str());
-  screen::DrawDebugLayer();
+  debug_layer::Draw();
   std::vector<bool> lit(320 * 240, false);
   int penX = 0, penY = 0;
   for (const char* cursor = c.text.c_str(); *cursor != 0;) {
@@ -390,7 +393,7 @@ TEST_F(Screen, DebugTextWrapsAtTheRightEdgeAndOnNewlines) {
   // 41 half-width characters: 40 fit in 320 pixels, the 41st starts the second line.
   DebugPrint("%s", std::string(40, 'M').c_str());
   DebugPrint("W\nI");
-  screen::DrawDebugLayer();
+  debug_layer::Draw();
   ExpectGlyphAt(0, 16, 'W', false, kWhite);
   ExpectGlyphAt(0, 32, 'I', false, kWhite);
 }
@@ -398,14 +401,14 @@ TEST_F(Screen, DebugTextWrapsAtTheRightEdgeAndOnNewlines) {
 TEST_F(Screen, DebugPrintFormatsAppendsAndIsBounded) {
   DebugPrint("TIME : %d.%d", 89, 59);
   DebugPrint("!");
-  EXPECT_STREQ(screen::DebugText(), "TIME : 89.59!");
+  EXPECT_STREQ(debug_layer::Text(), "TIME : 89.59!");
   DebugClear();
-  EXPECT_STREQ(screen::DebugText(), "");
+  EXPECT_STREQ(debug_layer::Text(), "");
   const std::string big(5000, 'x');
   DebugPrint("%s", big.c_str());
-  EXPECT_EQ(std::string(screen::DebugText()).size(), 2048u);
+  EXPECT_EQ(std::string(debug_layer::Text()).size(), 2048u);
   for (int i = 0; i < 100; ++i) DebugPrint("%s", big.c_str());
-  EXPECT_LE(std::string(screen::DebugText()).size(), 65536u);
+  EXPECT_LE(std::string(debug_layer::Text()).size(), 65536u);
 }
 
 // A full layer over grey shows 15 lines of 40 and stops there: a 16th line,
@@ -416,8 +419,8 @@ TEST_F(Screen, AFullDebugLayerShowsTheLinesThatFitAndNoMore) {
   DrawImageRect(0, 0, 0, 0, 320, 240, grey, 0, 0);
   const std::string big(5000, '^');
   for (int i = 0; i < 40; ++i) DebugPrint("%s", big.c_str());
-  ASSERT_EQ(std::string(screen::DebugText()).size(), 65536u);
-  screen::DrawDebugLayer();
+  ASSERT_EQ(std::string(debug_layer::Text()).size(), 65536u);
+  debug_layer::Draw();
   int width = 0;
   const std::uint8_t* glyph = FindGlyph('^', false, &width);
   ASSERT_EQ(width, 8);

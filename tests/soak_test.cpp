@@ -25,6 +25,7 @@
 
 #include "game/game_state.h"
 #include "platform/platform.h"
+#include "platform/shared/debug_layer.h"
 #include "platform/shared/random.h"
 #include "tests/test_support.h"
 
@@ -97,8 +98,8 @@ std::string BrokenRule(const GameState& state, const GameState& before) {
   }
   // A frame that ends play shows no TIME line; every other play frame shows the count.
   const std::string expected = state.scene == Play ? TimeLine(state.gazeFrames) : "";
-  if (screen::DebugText() != expected) {
-    return "the TIME line is \"" + std::string(screen::DebugText()) + "\", not \"" + expected + "\"";
+  if (debug_layer::Text() != expected) {
+    return "the TIME line is \"" + std::string(debug_layer::Text()) + "\", not \"" + expected + "\"";
   }
   return "";
 }
@@ -113,9 +114,9 @@ void Hold(char keys[256], int code) { keys[code] = 1; }
 // before the frame runs (see Bot::Choose).
 struct Model {
   GameState state;
-  screen::RandomState random;
+  random_numbers::State random;
 
-  explicit Model(const GameState& now) : state(now), random(screen::SaveRandom()) {}
+  explicit Model(const GameState& now) : state(now), random(random_numbers::Save()) {}
 
   double x() const { return state.playerX; }
   bool airborne() const { return state.airborne; }
@@ -127,10 +128,10 @@ struct Model {
     if (up) Hold(state.keys, kKeyUp);
     if (jump) Hold(state.keys, kKeyZ);
     if (walk != 0) Hold(state.keys, walk > 0 ? kKeyRight : kKeyLeft);
-    screen::RestoreRandom(random);
+    random_numbers::Restore(random);
     StepPlayer(state);
     StepWalkers(state);
-    random = screen::SaveRandom();
+    random = random_numbers::Save();
     state.sceneFrames += 1;
     return !state.caught;
   }
@@ -164,8 +165,8 @@ constexpr int kAirFrames[] = {51, 24, 12};  // the whole jump, half of it, a qua
 
 // Puts the random generator back as it was when it goes.
 struct RandomKept {
-  screen::RandomState saved = screen::SaveRandom();
-  ~RandomKept() { screen::RestoreRandom(saved); }
+  random_numbers::State saved = random_numbers::Save();
+  ~RandomKept() { random_numbers::Restore(saved); }
 };
 
 // The bot: gazes while standing is safe. When it is not, it plans a jump over
@@ -375,7 +376,7 @@ Totals Soak(std::int64_t budget) {
   InitLibrary();
   while (totals.playFrames < budget) {
     const std::uint32_t seed = kFirstSeed + static_cast<std::uint32_t>(totals.games);
-    screen::SeedRandom(seed);
+    random_numbers::Seed(seed);
     Bot bot(seed);
     GameState state;  // pictures stay -1: drawing does nothing, which keeps the soak fast
 
@@ -391,9 +392,9 @@ Totals Soak(std::int64_t budget) {
 
     std::int64_t frame = 0;
     while (state.scene == Play && totals.playFrames < budget) {
-      const screen::RandomState random = screen::SaveRandom();
+      const random_numbers::State random = random_numbers::Save();
       bot.Choose(state, g_botKeys);
-      const bool planningKeptRandom = screen::SaveRandom() == random;
+      const bool planningKeptRandom = random_numbers::Save() == random;
       const GameState before = state;
       const bool running = RunFrame(state);
       ++frame;
@@ -414,9 +415,9 @@ Totals Soak(std::int64_t budget) {
         ADD_FAILURE() << "game " << totals.games << " (seed " << seed << "): the game-over frame asked to quit";
         return totals;
       }
-      if (screen::DebugText() != TimeLine(state.gazeFrames)) {
+      if (debug_layer::Text() != TimeLine(state.gazeFrames)) {
         ADD_FAILURE() << "game " << totals.games << " (seed " << seed << "): the game-over TIME line is \""
-                      << screen::DebugText() << "\" for " << state.gazeFrames << " gaze frames";
+                      << debug_layer::Text() << "\" for " << state.gazeFrames << " gaze frames";
         return totals;
       }
     }

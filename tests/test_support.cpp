@@ -1,6 +1,8 @@
 #include "tests/test_support.h"
 
 #include "platform/platform.h"
+#include "platform/shared/pictures.h"
+#include "platform/shared/screen.h"
 
 GameState FreshGame(std::uint32_t seed) {
   fake::Reset();
@@ -11,12 +13,12 @@ GameState FreshGame(std::uint32_t seed) {
 }
 
 int SolidImage(int w, int h, std::uint32_t color, bool hasAlpha) {
-  screen::Image image;
+  pictures::Image image;
   image.width = w;
   image.height = h;
   image.hasAlpha = hasAlpha;
   image.pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), color);
-  return screen::AddImage(std::move(image));
+  return pictures::Add(std::move(image));
 }
 
 int CountCalls(const std::string& prefix) { return static_cast<int>(CallsStartingWith(prefix).size()); }

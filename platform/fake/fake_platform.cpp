@@ -4,6 +4,10 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/shared/call_trace.h"
+#include "platform/shared/debug_layer.h"
+#include "platform/shared/pictures.h"
+#include "platform/shared/random.h"
 #include "platform/shared/screen.h"
 #include "platform/shared/tap_latch.h"
 #include "platform/shared/wake_margin.h"
@@ -55,12 +59,12 @@ void Reset() {
   g_fake.~FakeState();
   new (&g_fake) FakeState();
   screen::Close();
-  screen::ForgetImages();
+  pictures::ForgetAll();
   tap_latch::Forget();
   wake_margin::Forget();
   DebugClear();
   g_fake.calls.clear();
-  screen::SetTrace(TraceLine);
+  call_trace::SetSink(TraceLine);
 }
 
 void SetKeys(KeyScript script) { g_fake.keyScript = std::move(script); }
@@ -72,7 +76,7 @@ void CloseAfterFrames(int frames) { g_fake.closeAfterFrames = frames; }
 void SetPresentHook(std::function<void(int)> hook) { g_fake.presentHook = std::move(hook); }
 void SetRecording(bool on) {
   g_fake.recording = on;
-  screen::SetTrace(on ? TraceLine : nullptr);
+  call_trace::SetSink(on ? TraceLine : nullptr);
 }
 const std::vector<std::string>& Calls() { return g_fake.calls; }
 int FramesPresented() { return g_fake.framesPresented; }
@@ -83,68 +87,68 @@ void Record(const std::string& call) {
 }  // namespace fake
 
 int SetLogOutput(int on) {
-  screen::Trace("SetLogOutput(%d)", on);
+  call_trace::Write("SetLogOutput(%d)", on);
   return 0;
 }
 
 int SetScreenMode(int width, int height, int bits, int refreshRate) {
-  screen::Trace("SetScreenMode(%d,%d,%d,%d)", width, height, bits, refreshRate);
+  call_trace::Write("SetScreenMode(%d,%d,%d,%d)", width, height, bits, refreshRate);
   g_fake.screenWidth = width;
   g_fake.screenHeight = height;
   return 0;
 }
 
 int ChangeWindowMode(int windowed) {
-  screen::Trace("ChangeWindowMode(%d)", windowed);
+  call_trace::Write("ChangeWindowMode(%d)", windowed);
   return 0;
 }
 
 int SetWindowScale(double factorX, double factorY) {
-  screen::Trace("SetWindowScale(%.1f,%.1f)", factorX, factorY);
+  call_trace::Write("SetWindowScale(%.1f,%.1f)", factorX, factorY);
   return 0;
 }
 
 int SetWindowTitle(const char* title) {
-  screen::Trace("SetWindowTitle(\"%s\")", title != nullptr ? title : "");
+  call_trace::Write("SetWindowTitle(\"%s\")", title != nullptr ? title : "");
   return 0;
 }
 
 int InitLibrary() {
-  screen::Trace("InitLibrary()");
+  call_trace::Write("InitLibrary()");
   if (g_fake.initResult == -1) return -1;
   screen::Open(g_fake.screenWidth, g_fake.screenHeight);
-  screen::SeedRandom(g_fake.seed);
+  random_numbers::Seed(g_fake.seed);
   return g_fake.initResult;
 }
 
 void* GetWindowHandle() {
-  screen::Trace("GetWindowHandle()");
+  call_trace::Write("GetWindowHandle()");
   return &g_fake;
 }
 
 int TellFailedFiles() {
-  screen::Trace("TellFailedFiles()");
+  call_trace::Write("TellFailedFiles()");
   return 0;
 }
 
 int EndLibrary() {
-  screen::Trace("EndLibrary()");
+  call_trace::Write("EndLibrary()");
   return 0;
 }
 
 int SetDrawTarget(int target) {
-  screen::Trace("SetDrawTarget(%d)", target);
+  call_trace::Write("SetDrawTarget(%d)", target);
   return target == -2 ? 0 : -1;
 }
 
 int SetScaleFilter(int mode) {
-  screen::Trace("SetScaleFilter(%d)", mode);
+  call_trace::Write("SetScaleFilter(%d)", mode);
   return 0;
 }
 
 int PresentFrame() {
-  screen::Trace("PresentFrame()");
-  screen::DrawDebugLayer();
+  call_trace::Write("PresentFrame()");
+  debug_layer::Draw();
   const int frame = g_fake.framesPresented;
   g_fake.framesPresented += 1;
   if (g_fake.presentHook) g_fake.presentHook(frame);
@@ -152,12 +156,12 @@ int PresentFrame() {
 }
 
 int PumpMessages() {
-  screen::Trace("PumpMessages()");
+  call_trace::Write("PumpMessages()");
   return g_fake.framesPresented >= g_fake.closeAfterFrames ? -1 : 0;
 }
 
 int ReadKeyboard(char keys[256]) {
-  screen::Trace("ReadKeyboard()");
+  call_trace::Write("ReadKeyboard()");
   Sample(g_fake.framesPresented);
   std::memcpy(keys, g_fake.sampledKeys, sizeof g_fake.sampledKeys);
   tap_latch::TakeForRead(keys);
@@ -165,7 +169,7 @@ int ReadKeyboard(char keys[256]) {
 }
 
 int IsKeyDown(int keyCode) {
-  screen::Trace("IsKeyDown(0x%02X)", keyCode);
+  call_trace::Write("IsKeyDown(0x%02X)", keyCode);
   if (!g_fake.sampled) Sample(0);
   if (keyCode < 0 || keyCode > 255) return 0;
   const bool tapped = tap_latch::TakeForAsk(keyCode);
@@ -174,7 +178,7 @@ int IsKeyDown(int keyCode) {
 
 // Written down; without a sleeper the scripted clock moves only as the game reads it.
 int SleepMicroseconds(std::int64_t microseconds) {
-  screen::Trace("SleepMicroseconds(%lld)", static_cast<long long>(microseconds));
+  call_trace::Write("SleepMicroseconds(%lld)", static_cast<long long>(microseconds));
   if (g_fake.sleeper && microseconds > 0) wake_margin::Record(microseconds, g_fake.sleeper(microseconds));
   return 0;
 }

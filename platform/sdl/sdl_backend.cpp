@@ -16,6 +16,8 @@
 #include "platform/sdl/renderer_choice.h"
 #include "platform/sdl/window.h"
 #include "platform/sdl/window_fitting.h"
+#include "platform/shared/debug_layer.h"
+#include "platform/shared/random.h"
 #include "platform/shared/screen.h"
 #include "platform/shared/wake_margin.h"
 #include "platform/system/box_ends_when_asked.h"
@@ -312,7 +314,7 @@ int InitLibrary() {
   screen::Open(sdl_window::ScreenWidth(), sdl_window::ScreenHeight());
   const auto milliseconds =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
-  screen::SeedRandom(static_cast<std::uint32_t>(milliseconds.count()));
+  random_numbers::Seed(static_cast<std::uint32_t>(milliseconds.count()));
   g_focused = true;
   g_minimized = false;
   g_quitRequested = false;
@@ -332,7 +334,7 @@ int EndLibrary() {
 int PresentFrame() {
   ToolsPresentEntered();
   if (sdl_window::Window() == nullptr) return -1;
-  screen::DrawDebugLayer();
+  debug_layer::Draw();
   g_framePresented = true;
   const bool shown = ShowLastFrame();
   ToolsResetDevice();

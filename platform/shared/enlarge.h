@@ -1,8 +1,11 @@
 // The screen shown in a window's own pixels: enlarged by the largest whole
 // factor that fits (at least 1), centred, sharp. A back end that writes
-// straight into the window (the SDL back end on a machine without a GPU, and
-// in the browser) uses this instead of a renderer's scaled copy, which costs two to three times as
-// much for the same pixels. It calls no back end.
+// straight into the window uses this instead of a renderer's scaled copy,
+// which costs two to three times as much for the same pixels. It calls no
+// back end.
+// The SDL back ends' alone: the window's framebuffer (platform/sdl/surface_present.h)
+// on a desktop without a GPU and in the browser. It lives here, apart from
+// SDL, so that every pixel of it is tested without a window (tests/enlarge_test.cpp).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Pictures: PNG only, decoded by libpng's simplified reader straight into
-// 0xAARRGGBB pixels and added to the screen's picture table. libpng keeps its
+// 0xAARRGGBB pixels and added to the picture table (pictures.h). libpng keeps its
 // own error text per picture, so nothing here reaches outside the one decode;
 // the sizes it would allocate for (chunks, pixels) are checked first.
 #include <png.h>
@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/shared/call_trace.h"
 #include "platform/shared/data_file.h"
-#include "platform/shared/screen.h"
+#include "platform/shared/pictures.h"
+#include "platform/shared/png_pictures.h"
 
 namespace {
 
@@ -121,7 +123,7 @@ int DecodeImage(const void* bytes, std::size_t size, const char* name) {
   static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "BGRA bytes are 0xAARRGGBB only on a little-endian machine");
   png.format = PNG_FORMAT_BGRA;
 
-  screen::Image image;
+  pictures::Image image;
   image.width = static_cast<int>(png.width);
   image.height = static_cast<int>(png.height);
   image.hasAlpha = hasAlpha;
@@ -131,14 +133,14 @@ int DecodeImage(const void* bytes, std::size_t size, const char* name) {
     png_image_free(&png);
     return -1;
   }
-  return screen::AddImage(std::move(image));
+  return pictures::Add(std::move(image));
 }
 
 }  // namespace
 
-namespace screen {
+namespace pictures {
 
-int LoadImageBytes(const void* bytes, std::size_t size, const char* name) {
+int LoadPngBytes(const void* bytes, std::size_t size, const char* name) {
   if (bytes == nullptr || size == 0) {
     ReportLoadFailure(name, "no picture in an empty buffer");
     return -1;
@@ -146,11 +148,11 @@ int LoadImageBytes(const void* bytes, std::size_t size, const char* name) {
   return DecodeImage(bytes, size, name);
 }
 
-}  // namespace screen
+}  // namespace pictures
 
 int LoadImageFile(const char* path) {
   if (path == nullptr) return -1;
-  screen::Trace("LoadImageFile(\"%s\")", path);
+  call_trace::Write("LoadImageFile(\"%s\")", path);
   std::vector<std::uint8_t> bytes;
   std::string wrong;
   if (!data_file::Read(path, kMaxPictureBytes, &bytes, &wrong)) {

@@ -5,17 +5,16 @@
 #include <random>
 
 #include "platform/platform.h"
-#include "platform/shared/screen.h"
 
 namespace {
 std::mt19937 g_generator;
 }
 
-namespace screen {
-void SeedRandom(std::uint32_t seed) { g_generator.seed(seed); }
-RandomState SaveRandom() { return g_generator; }
-void RestoreRandom(const RandomState& state) { g_generator = state; }
-}  // namespace screen
+namespace random_numbers {
+void Seed(std::uint32_t seed) { g_generator.seed(seed); }
+State Save() { return g_generator; }
+void Restore(const State& state) { g_generator = state; }
+}  // namespace random_numbers
 
 int RandomUpTo(int n) {
   if (n < 0) return -1;

@@ -1,14 +1,17 @@
-// The generator behind RandomUpTo, whole, for tools and tests that try moves
-// on copies of the game: they save it first and put it back after, so the
-// game goes on to draw the very numbers it would have drawn.
+// Inside the platform layer: the generator behind RandomUpTo (random.cpp). A
+// back end's InitLibrary seeds it; tools and tests that try moves on copies of
+// the game save it first and put it back after, so the game goes on to draw
+// the very numbers it would have drawn.
 #pragma once
 
+#include <cstdint>
 #include <random>
 
-namespace screen {
+namespace random_numbers {
 
-using RandomState = std::mt19937;
-RandomState SaveRandom();                      // a copy of the generator as it stands
-void RestoreRandom(const RandomState& state);  // the next draws are those that followed the save
+void Seed(std::uint32_t seed);  // called by a back end's InitLibrary
+using State = std::mt19937;
+State Save();                      // a copy of the generator as it stands
+void Restore(const State& state);  // the next draws are those that followed the save
 
-}  // namespace screen
+}  // namespace random_numbers

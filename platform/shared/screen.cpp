@@ -1,24 +1,22 @@
-// The 320x240 screen kept in memory, and the table of the pictures drawn on
-// it: every pixel is exact and testable without a display, and a back end only
-// has to show the buffer.
+// The 320x240 screen kept in memory and the drawing on it, from the picture
+// table (pictures.h): every pixel is exact and testable without a display,
+// and a back end only has to show the buffer.
 #include "platform/shared/screen.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
-#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
+#include "platform/shared/call_trace.h"
+#include "platform/shared/pictures.h"
 
 namespace {
 
 int g_width = 0;
 int g_height = 0;
 std::vector<std::uint32_t> g_pixels;
-screen::TraceFunction g_trace = nullptr;
-std::vector<screen::Image> g_images;  // by handle
 
 std::uint32_t BlendChannel(std::uint32_t src, std::uint32_t dst, std::uint32_t alpha) {
   return (src * alpha + dst * (255 - alpha) + 127) / 255;
@@ -118,47 +116,10 @@ int Width() { return g_width; }
 int Height() { return g_height; }
 std::uint32_t* Pixels() { return g_pixels.data(); }
 
-void SetTrace(TraceFunction trace) { g_trace = trace; }
-
-void Trace(const char* format, ...) {
-  if (g_trace == nullptr) return;
-  char line[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  g_trace(line);
-}
-
-void SurveyImage(Image& image) {
-  image.allOpaque = true;
-  image.anyBlack = false;
-  image.alphaOnOff = true;
-  for (const std::uint32_t pixel : image.pixels) {
-    const std::uint32_t alpha = pixel >> 24;
-    image.allOpaque = image.allOpaque && alpha == 255;
-    image.anyBlack = image.anyBlack || (pixel & 0x00FFFFFFu) == 0;
-    image.alphaOnOff = image.alphaOnOff && (alpha == 0 || alpha == 255);
-  }
-}
-
-int AddImage(Image image) {
-  SurveyImage(image);
-  g_images.push_back(std::move(image));
-  return static_cast<int>(g_images.size()) - 1;
-}
-
-const Image* FindImage(int handle) {
-  if (handle < 0 || static_cast<std::size_t>(handle) >= g_images.size()) return nullptr;
-  return &g_images[static_cast<std::size_t>(handle)];
-}
-
-void ForgetImages() { g_images.clear(); }
-
 }  // namespace screen
 
 int ClearScreen() {
-  screen::Trace("ClearScreen()");
+  call_trace::Write("ClearScreen()");
   // One row filled, the others copied from it: memcpy is vectorised, a fill loop at -O2 is not.
   std::uint32_t* pixels = g_pixels.data();
   const std::size_t rowBytes = static_cast<std::size_t>(g_width) * sizeof *pixels;
@@ -168,8 +129,8 @@ int ClearScreen() {
 }
 
 int DrawImageRect(int x, int y, int srcX, int srcY, int w, int h, int image, int transparent, int mirror) {
-  screen::Trace("DrawImageRect(%d,%d,%d,%d,%d,%d,%d,%d,%d)", x, y, srcX, srcY, w, h, image, transparent, mirror);
-  const screen::Image* picture = screen::FindImage(image);
+  call_trace::Write("DrawImageRect(%d,%d,%d,%d,%d,%d,%d,%d,%d)", x, y, srcX, srcY, w, h, image, transparent, mirror);
+  const pictures::Image* picture = pictures::Find(image);
   if (picture == nullptr || w <= 0 || h <= 0) return -1;
 
   // Work in 64 bits: a far-off position must clip, not overflow.

@@ -1,6 +1,9 @@
-# What every back end shares: the software screen and its enlargement into a
-# window, the pictures, the text and its built-in font, random numbers, the tap
-# latch, the wake margin and the data-file reader.
+# What the back ends share: the software screen, the picture table and the
+# PNG decoder, the text and its built-in font, the debug text layer, the call
+# trace, random numbers, the tap latch, the wake margin and the data-file
+# reader; and the SDL back ends' rules that need no SDL (the enlargement into a
+# window's framebuffer, the window's fit to a scaled desktop), kept here so that
+# they are tested without a window. Each header says who uses it.
 # It calls no back end, so it is built once and links alone. Included by the
 # game's build and by the fuzz project (which builds it with its own flags).
 #
@@ -12,6 +15,8 @@ find_package(PNG REQUIRED)
 get_filename_component(VARDOMINE_ROOT_OF_SHARED "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
 add_library(vardomine_shared STATIC
   ${CMAKE_CURRENT_LIST_DIR}/screen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pictures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/call_trace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/enlarge.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_fit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text.cpp

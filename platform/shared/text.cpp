@@ -7,6 +7,8 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/shared/call_trace.h"
+#include "platform/shared/debug_layer.h"
 #include "platform/shared/font.h"
 #include "platform/shared/screen.h"
 
@@ -84,7 +86,7 @@ void LayOutDebugText(Visit visit) {
 
 int DrawTextAt(int x, int y, const char* text, std::uint32_t color) {
   if (text == nullptr) return -1;
-  screen::Trace("DrawTextAt(%d,%d,\"%s\",0x%08X)", x, y, text, color);
+  call_trace::Write("DrawTextAt(%d,%d,\"%s\",0x%08X)", x, y, text, color);
   unsigned code = 0;
   while (int length = NextCp932Char(text, &code)) {
     text += length;
@@ -104,23 +106,23 @@ int DebugPrint(const char* format, ...) {
   const int length = std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   if (length < 0) return -1;
-  screen::Trace("DebugPrint(\"%s\")", text);
+  call_trace::Write("DebugPrint(\"%s\")", text);
   const std::size_t room = kDebugLayerLimit - g_debugText.size();
   g_debugText.append(text, std::min<std::size_t>(room, std::min<std::size_t>(length, kDebugPrintLimit)));
   return 0;
 }
 
 int DebugClear() {
-  screen::Trace("DebugClear()");
+  call_trace::Write("DebugClear()");
   g_debugText.clear();
   return 0;
 }
 
-namespace screen {
+namespace debug_layer {
 
-const char* DebugText() { return g_debugText.c_str(); }
+const char* Text() { return g_debugText.c_str(); }
 
-void DrawDebugLayer() {
+void Draw() {
   if (g_debugText.empty()) return;
   // All edges first, so no edge covers a neighbour's white.
   LayOutDebugText(
@@ -129,4 +131,4 @@ void DrawDebugLayer() {
       [](int x, int y, const std::uint8_t* glyph, int width) { DrawGlyph(x, y, glyph, width, 0xFFFFFFFFu); });
 }
 
-}  // namespace screen
+}  // namespace debug_layer

@@ -7,7 +7,9 @@
 // sleeps (the third latest of 256: their 99th), plus a little, within fixed
 // bounds. One or two late wake-ups (a preemption) are left out and do not move it; a machine that
 // grows slower moves it within a few hundred frames, and back again.
-// A back end that sleeps records each sleep here (SDL, and the fake for tests).
+// Shared by the back ends that sleep: the desktop's SDL back end records each
+// sleep here, and so does the fake, for the pacing's tests; the browser's
+// host paces the frames and sleeps none.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,10 @@
 // 150 %, ...): a whole factor of the screen, so every screen pixel stays a
 // sharp square block of the display's own pixels, as near the size the game
 // asked for at 100 % as the work area allows. It calls no back end.
+// The desktop's alone: the SDL back end fits its window by it
+// (platform/sdl/window_fitting.h) with each system's display scale
+// (platform/system/display_scale.h). It lives here, apart from SDL, so that
+// the rule is tested without a window (tests/window_fit_test.cpp).
 #pragma once
 
 namespace window_fit {

@@ -14,6 +14,8 @@
 #include "platform/sdl/keyboard.h"
 #include "platform/sdl/pads.h"
 #include "platform/sdl/window.h"
+#include "platform/shared/debug_layer.h"
+#include "platform/shared/random.h"
 #include "platform/shared/screen.h"
 #include "platform/web/touch_keys.h"
 #include "platform/web/web_backend.h"
@@ -98,7 +100,7 @@ int InitLibrary() {
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
   screen::Open(sdl_window::ScreenWidth(), sdl_window::ScreenHeight());
-  screen::SeedRandom(static_cast<std::uint32_t>(emscripten_get_now()));
+  random_numbers::Seed(static_cast<std::uint32_t>(emscripten_get_now()));
   PrepareSoundContext();
   g_focused = true;
   g_hidden = false;
@@ -119,7 +121,7 @@ int TellFailedFiles() { return 0; }
 // anew where SDL has one; the page's SDL has none, so the picture then stops.
 int PresentFrame() {
   if (!sdl_window::CanShow()) return -1;
-  screen::DrawDebugLayer();
+  debug_layer::Draw();
   if (sdl_window::PutScreen()) return 0;
   return sdl_window::FallBack(sdl_window::ShownThrough()) && sdl_window::PutScreen() ? 0 : -1;
 }

@@ -23,6 +23,7 @@
 
 #include "game/game_state.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/shared/debug_layer.h"
 #include "platform/shared/screen.h"
 #include "tools/replay/key_script.h"
 
@@ -215,7 +216,7 @@ int main(int argc, char** argv) {
   GameState state;
   bool screenshotFailed = false;
   fake::SetPresentHook([&](int frame) {
-    const std::string line = StateLine(frame, state, screen::DebugText());
+    const std::string line = StateLine(frame, state, debug_layer::Text());
     std::fwrite(line.data(), 1, line.size(), stdout);
     for (Screenshot& shot : options.screenshots) {
       if (shot.frame != frame) continue;
