@@ -148,10 +148,10 @@ bool PutScreen() {
 const char* ShownThrough() { return g_onFramebuffer ? "the window's framebuffer" : "the renderer"; }
 
 bool FallBack(const char* what) {
+  const std::string failure = SDL_GetError();  // before anything undone can set another
   const bool onRenderer = g_renderer != nullptr;
   LeaveFramebuffer();
   if (g_window == nullptr) return false;
-  const std::string failure = SDL_GetError();
   ReleaseRenderer();
   // The renderer itself failed, or SDL's own choice did: its software
   // renderer next. Otherwise (the window's framebuffer) SDL's own choice
