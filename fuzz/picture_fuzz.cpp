@@ -12,8 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int handle = pictures::LoadPngBytes(data, size, "fuzz input");
   if (handle >= 0) {
     const pictures::Image* image = pictures::Find(handle);
-    if (image == nullptr || image->width <= 0 || image->height <= 0 || image->width > 8192 || image->height > 8192 ||
-        image->pixels.size() != static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height)) {
+    // Within what the game can use: 4096 pixels a side, 16 MiB of pixels.
+    if (image == nullptr || image->width <= 0 || image->height <= 0 || image->width > 4096 || image->height > 4096 ||
+        image->pixels.size() != static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) ||
+        image->pixels.size() > (std::size_t{16} << 20) / 4) {
       std::abort();
     }
   }
