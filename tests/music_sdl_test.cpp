@@ -34,7 +34,8 @@ constexpr int kRate = 44100;  // mono, 16 bits, as the game asks
 
 int ReadyAsTheGameDoes() { return pxtone_Ready(nullptr, 1, kRate, 16, 0.1f, 1, nullptr); }
 
-std::string TempPath(const char* name) { return testing::TempDir() + name; }
+// This process's own, so that runs side by side never share a file; each goes when its test ends.
+std::string TempPath(const char* name) { return testing::TempDir() + "music_" + std::to_string(getpid()) + "_" + name; }
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path, std::size_t most = SIZE_MAX) {
   std::vector<std::uint8_t> bytes(std::min<std::size_t>(std::filesystem::file_size(path), most));
@@ -53,7 +54,7 @@ std::string WriteBytes(const std::string& path, const std::vector<std::uint8_t>&
 
 // The sound device is SDL's disk driver, writing into a file of the test
 // process's own; the file goes when the process ends.
-const std::string kSoundFile = TempPath(("music_sound_" + std::to_string(getpid()) + ".raw").c_str());
+const std::string kSoundFile = TempPath("sound.raw");
 class SoundFileGoes : public testing::Environment {
  public:
   void TearDown() override {
@@ -314,6 +315,7 @@ TEST_P(BadTuneFile, IsNamedOnceWithItsFaultAndStartStaysSilent) {
   const std::string named = "VARDOMINE: cannot load tune " + path + GetParam().reason;
   EXPECT_EQ(said.rfind(named, 0), 0u) << said;
   EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+  std::filesystem::remove_all(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -338,6 +340,7 @@ TEST_F(Music, AFailedLoadLeavesNoEarlierTuneToStart) {
     EXPECT_EQ(pxtone_Tune_Load(nullptr, nullptr, path.c_str()), 0);
     ExpectSilenceAfterStart();
     testing::internal::GetCapturedStderr();
+    std::filesystem::remove(path);
   }
 }
 
