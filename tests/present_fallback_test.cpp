@@ -49,6 +49,7 @@ class InProcessGame : public realwin::RealWindowTest {
   void TearDown() override {
     sdl::FailPresentsUntilFallback(false);
     sdl::FailFallbackRenderers(false);
+    sdl::FailTextures(false);
     if (!variable_.empty()) unsetenv(variable_.c_str());
     unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
     unsetenv("SDL_RENDER_DRIVER");
@@ -205,6 +206,30 @@ TEST_F(RenderDeviceReset, MakesTheTextureAgainAndTheTitleShowsOnWithNothingSaid)
   EXPECT_TRUE(running) << "the game stopped";
   EXPECT_NE(window, None) << "no window shows the title after the reset";
   EXPECT_EQ(said, "");
+}
+
+// The texture cannot be made again after the reset, and no renderer in its
+// place either: said once, naming both, and the game ends as a failed start does.
+TEST_F(RenderDeviceReset, WhereNeitherTheTextureNorAFallbackCanBeMadeTheGameSaysSoAndEnds) {
+  GameState state;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(::StartGame(state), 0);
+  bool running = KeepRunning() && RunFrames(state, 10);
+  const bool ranBefore = running;
+  sdl::FailTextures(true);
+  sdl::FailFallbackRenderers(true);
+  sdl::ResetRenderDeviceAtNextPresent();
+  running = running && RunFrames(state, 10);
+  EndGame();
+  const std::string said = testing::internal::GetCapturedStderr();
+
+  EXPECT_TRUE(ranBefore) << "the game stopped before the reset";
+  EXPECT_FALSE(running) << "the game played on with no picture";
+  EXPECT_EQ(x11h::SplitLines(said),
+            std::vector<std::string>{"VARDOMINE: cannot go on: the renderer after its device was reset could not show "
+                                     "the picture (a texture made to fail by a tool), and no renderer of SDL's could "
+                                     "be made in its place (a renderer made to fail by a tool)"});
+  EXPECT_EQ(DesktopExitCode(0), -1);
 }
 
 }  // namespace

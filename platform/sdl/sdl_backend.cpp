@@ -158,6 +158,11 @@ void GiveUpShowing() {
 bool ShowLastFrame() {
   if (g_nothingShows) return false;
   if (!g_framePresented) return true;
+  // A device reset whose fallback found no renderer either (SDL's error says both).
+  if (!sdl_window::CanShow()) {
+    GiveUpShowing();
+    return false;
+  }
   if (PutLastFrame()) return true;
   if (!sdl_window::FallBack(sdl_window::ShownThrough())) {
     GiveUpShowing();

@@ -32,6 +32,10 @@ void FailPresentsUntilFallback(bool on);
 // on a display that refuses the GPU's and SDL's software renderers alike.
 void FailFallbackRenderers(bool on);
 
+// true: the screen's texture cannot be made, as on a renderer whose device
+// was reset and did not come back.
+void FailTextures(bool on);
+
 // As a GPU reset in a present does: at the end of the next PresentFrame the
 // screen's texture is lost, and SDL says so with SDL_RENDER_DEVICE_RESET.
 // Only where the window has a renderer.

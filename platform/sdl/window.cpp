@@ -43,7 +43,10 @@ void ApplyScaleFilter() {
   }
 }
 
+bool ToolsFailTexture();
+
 bool CreateTexture() {
+  if (ToolsFailTexture()) return false;
   g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                 g_settings.screenWidth, g_settings.screenHeight);
   if (g_texture == nullptr) return false;
@@ -78,11 +81,14 @@ bool ShowTexture() {
 
 #if defined(VARDOMINE_TOOL_HOOKS)
 bool g_failFallbackRenderers = false;
+bool g_failTextures = false;
 bool ToolsFailFallbackRenderer() {
   return g_failFallbackRenderers && SDL_SetError("a renderer made to fail by a tool") != 0;
 }
+bool ToolsFailTexture() { return g_failTextures && SDL_SetError("a texture made to fail by a tool") != 0; }
 #else
 bool ToolsFailFallbackRenderer() { return false; }
+bool ToolsFailTexture() { return false; }
 #endif
 
 // The renderer a fallback goes on through: SDL's own choice with the
@@ -252,4 +258,5 @@ void sdl_window::LoseTextureAsAResetDoes() {
 }
 
 void sdl::FailFallbackRenderers(bool on) { g_failFallbackRenderers = on; }
+void sdl::FailTextures(bool on) { g_failTextures = on; }
 #endif
