@@ -1213,8 +1213,9 @@ const cacheFailures = {
 };
 
 const phoneCases = {
-  // A picture that did not load is named over the screen of a phone,
-  // upright and on its side, inside the window; a tap puts the line away.
+  // A picture that did not load is named right under the screen of a phone
+  // or over it, upright and on its side, inside the window; a tap puts the
+  // line away and starts nothing.
   async a_broken_file_is_named_in_the_window_on_a_phone({ browser, serve }) {
     const folder = siteCopy((copy) => {
       const file = path.join(copy, 'chara.png');
@@ -1233,7 +1234,9 @@ const phoneCases = {
         }));
         assert.match(at.text, /cannot load picture \.\/chara\.png: /, device);
         assert.ok(inside(at.problems, at.window), `${device}: the line is outside the window: ${JSON.stringify(at)}`);
-        assert.ok(overlap(at.problems, at.screen), `${device}: the line is not over the screen: ${JSON.stringify(at)}`);
+        const besideScreen = overlap(at.problems, at.screen) ||
+          (at.problems.top >= at.screen.bottom && at.problems.top <= at.screen.bottom + 80);
+        assert.ok(besideScreen, `${device}: the line is neither over the screen nor right under it: ${JSON.stringify(at)}`);
         if (device === 'Pixel 5') await keepPhoneShot(tab, 'broken-file');
         const hand = await fingers(tab);
         await hand.tapAt(at.problems.left + 10, at.problems.top + 5);

@@ -48,6 +48,7 @@
     line.textContent = text;
     problems.appendChild(line);
     problems.hidden = false;
+    layout();
   }
 
   // Moves the bar by how much of a response has come, reading a copy of it.
@@ -195,8 +196,8 @@
       const screenBox = { left: left / ratio, top: top / ratio, right: (left + shownWidth) / ratio,
         bottom: (top + shownHeight) / ratio };
       const sound = placeSoundButton(true, touch && !controlsOver, upright, safe, screenBox);
-      placeControls(touch, upright, safe, screenBox, sound, sides);
-      placeProblems(screenBox);
+      const below = placeControls(touch, upright, safe, screenBox, sound, sides);
+      placeProblems(screenBox, Math.max(screenBox.bottom, sound.below), below);
     } else {
       stage.style.left = '';
       stage.style.top = '';
@@ -248,8 +249,9 @@
 
   // Every pad holds its controls side by side (◀ beside ▶, ▲ beside Jump) at
   // one size, the largest up to 76 px that fits, 48 at the least.
+  // Says how far down the room below the screen is free of them.
   function placeControls(touch, upright, safe, screen, sound, sides) {
-    if (!touch) return;
+    if (!touch) return safe.bottom;
     const left = document.getElementById('pad-left');
     const right = document.getElementById('pad-right');
     controls.classList.toggle('over', controlsOver);
@@ -287,12 +289,14 @@
       place(right, screen.right + margin, top, rightWidth, safe.bottom - margin - top);
     }
     controls.style.setProperty('--control', `${size}px`);
+    return !controlsOver && upright ? parseFloat(left.style.top) : safe.bottom;
   }
 
-  // A data file that did not load is named over the top of the screen where
-  // the game fills the window (below it on a desktop page): where a player
-  // looks, at any size. A tap or click puts it away.
-  function placeProblems(screen) {
+  // A data file that did not load is named right under the screen where the
+  // game fills the window and there is room, or else over the screen's top
+  // (below it on a desktop page): where a player looks, at any size. A tap
+  // or click puts it away.
+  function placeProblems(screen, from, to) {
     if (!screen) {
       problems.style.left = '';
       problems.style.top = '';
@@ -300,8 +304,10 @@
       return;
     }
     problems.style.left = `${screen.left + margin / 2}px`;
-    problems.style.top = `${screen.top + margin / 2}px`;
     problems.style.width = `${screen.right - screen.left - margin}px`;
+    const top = from + margin / 2;
+    problems.style.top = !problems.hidden && top + problems.offsetHeight <= to - margin / 2 ? `${top}px`
+      : `${screen.top + margin / 2}px`;
   }
   problems.addEventListener('click', () => {
     if (body.classList.contains('fitted')) problems.hidden = true;
