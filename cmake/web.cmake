@@ -184,6 +184,8 @@ set(web_page_cases
     a_rotation_while_right_is_held_releases_it
     a_host_frame_on_a_phone_takes_the_whole_factor
     a_failed_start_lets_another_tab_play
+    pads_are_not_asked_for_until_one_connects
+    the_sound_wakes_at_a_touchend_from_suspended_or_interrupted
     the_worker_takes_the_network_when_its_cache_fails)
 # Each case has a browser, a profile and a server of its own, so cases run side
 # by side; those that count frames a second or listen to the music run alone,

@@ -1495,6 +1495,60 @@ const phoneCases = {
     }
   },
 
+  // The game asks the browser for no pad until the page hears of one
+  // (gamepadconnected): the browser's polling of them costs a core's per cent.
+  async pads_are_not_asked_for_until_one_connects({ browser, url }) {
+    const countAsks = () => {
+      window.__padAsks = 0;
+      const getGamepads = Navigator.prototype.getGamepads;
+      Navigator.prototype.getGamepads = function (...args) {
+        window.__padAsks += 1;
+        return getGamepads.apply(this, args);
+      };
+    };
+    const tab = await openGameWith(browser, url, [countAsks]);
+    await waitForState(tab, 'playing');
+    await startPlay(tab);
+    await waitForPresents(tab, (await tab.evaluate(() => window.__seen.presents)) + 60);
+    assert.strictEqual(await tab.evaluate(() => window.__padAsks), 0, 'the pads were asked for with none there');
+    await tab.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
+    await tab.waitForFunction(() => window.__padAsks > 0, { timeout: 5000 });
+    const presents = await tab.evaluate(() => window.__seen.presents);
+    await waitForPresents(tab, presents + 30);
+    assert.deepStrictEqual(tab.errors, []);
+  },
+
+  // The sound asleep again (suspended, or 'interrupted' as iOS leaves it
+  // after a call) wakes at the next touchend on the screen.
+  async the_sound_wakes_at_a_touchend_from_suspended_or_interrupted({ browser, url }) {
+    const tab = await openOnPhone(browser, url, 'Pixel 5');
+    const hand = await tapStart(tab);
+    await tab.waitForFunction(() => window.__seen.contexts.some((c) => c.state === 'running'), { timeout: 5000 });
+    const ways = {
+      suspended: () => window.__seen.contexts[0].suspend(),
+      interrupted: () => {
+        const context = window.__seen.contexts[0];
+        Object.defineProperty(context, 'state', { configurable: true, get: () => 'interrupted' });
+        const resume = context.resume;
+        context.resume = function () {
+          delete context.state;
+          delete context.resume;
+          window.__resumedFromInterrupted = true;
+          return resume.call(this);
+        };
+      },
+    };
+    const [x, y] = await hand.centre('#canvas');
+    for (const [what, sleepIt] of Object.entries(ways)) {
+      await tab.evaluate(sleepIt);
+      assert.strictEqual(await tab.evaluate(() => window.__seen.contexts[0].state), what);
+      await hand.tapAt(x, y);
+      await tab.waitForFunction(() => window.__seen.contexts[0].state === 'running', { timeout: 5000 });
+    }
+    assert.strictEqual(await tab.evaluate(() => window.__resumedFromInterrupted), true);
+    assert.deepStrictEqual(tab.errors, []);
+  },
+
   // A start that fails (the program refused, stopped as it starts, or its
   // screen refused by the canvas) says so and lets go of the one-copy lock:
   // a second tab of the browser then plays.
@@ -1554,6 +1608,7 @@ const cannotRunIn = {
     left_beside_right_at_every_phone_width: 'it opens phones and touches with CDP\'s fingers, as the cases above',
     a_rotation_while_right_is_held_releases_it: 'it opens a phone and holds a CDP finger through its rotation',
     a_host_frame_on_a_phone_takes_the_whole_factor: 'it opens a phone and taps with a CDP finger',
+    the_sound_wakes_at_a_touchend_from_suspended_or_interrupted: 'it opens a phone and taps with a CDP finger',
     the_worker_takes_the_network_when_its_cache_fails:
       'it changes the service worker\'s storage from inside the worker, a target puppeteer reaches over CDP alone',
   },

@@ -156,7 +156,7 @@
           sides = sideRoom;
         }
       }
-      if (2 * factor <= whole || (framed && factor < whole)) {
+      if (2 * factor <= whole) {
         factor = whole;
         controlsOver = true;
       }
