@@ -1054,6 +1054,19 @@ async function keepPhoneShot(tab, name) {
   await tab.screenshot({ path: path.join(shotsFolder, `phone-${name}.png`) });
 }
 
+// Waits for the page to reach `state`; a tab closed just before may hold the
+// one-copy lock a moment longer, and the page is then opened again.
+async function waitForTheGame(tab, state = 'playing') {
+  for (const deadline = Date.now() + 30000; ;) {
+    await tab.waitForFunction((wanted) => [wanted, 'already-running'].includes(document.body.dataset.state),
+      { timeout: 30000 }, state);
+    if (await tab.evaluate(() => document.body.dataset.state) === state) return;
+    assert.ok(Date.now() < deadline, 'another tab kept the game');
+    await sleep(200);
+    await tab.reload({ waitUntil: 'load' });
+  }
+}
+
 // A phone of `width` x `height` CSS px at `ratio`, touch and a mobile viewport.
 function phone(width, height, ratio) {
   return { viewport: { width, height, deviceScaleFactor: ratio, isMobile: true, hasTouch: true, isLandscape: width > height },
@@ -1072,7 +1085,7 @@ async function openOnPhone(browser, url, device, insets = null, steps = []) {
     }
     for (const step of steps) await page.evaluateOnNewDocument(step);
   });
-  await waitForState(tab, 'playing');
+  await waitForTheGame(tab);
   await waitForPresents(tab, 3);
   await sleep(200);
   return tab;
@@ -1176,16 +1189,23 @@ const failedStarts = {
     WebAssembly.instantiate = () => Promise.reject(new WebAssembly.LinkError('refused for the test'));
   }, /^VARDOMINE could not start: refused for the test/, ''],
   'the program stopped': [() => {
-    let made;
-    Object.defineProperty(window, 'createVardomine', {
-      configurable: true,
-      get: () => made && ((settings) => {
-        setTimeout(() => settings.onAbort('stopped for the test'), 0);
-        return made(settings);
-      }),
-      set: (value) => { made = value; },
-    });
-  }, /^VARDOMINE stopped: stopped for the test/, ''],
+    // The program's own abort, as a failed assertion or std::terminate calls it.
+    const instantiate = WebAssembly.instantiate;
+    WebAssembly.instantiate = function (program, imports) {
+      const aborts = (f) => typeof f === 'function' && /abort\(""\)/.test(String(f));
+      const stop = Object.values(imports).flatMap((table) => Object.values(table)).find(aborts);
+      return instantiate.call(this, program, imports).then((made) => {
+        setTimeout(() => {
+          try {
+            stop();
+          } catch (error) {
+            // the abort's own error, after the page has heard of it
+          }
+        }, 0);
+        return made;
+      });
+    };
+  }, /^VARDOMINE stopped: /, ''],
   'the canvas refused its pixels': [() => {
     const getContext = HTMLCanvasElement.prototype.getContext;
     HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
@@ -1325,7 +1345,7 @@ const phoneCases = {
   async a_wake_lock_in_play_let_go_at_the_end({ browser, url }) {
     for (const [what, lock] of Object.entries(wakeLocks)) {
       const tab = await openGameWith(browser, url, [lock]);
-      await waitForState(tab, 'playing');
+      await waitForTheGame(tab);
       await waitForPresents(tab, 3);
       const asked = () => tab.evaluate(() => window.__wake.join(', '));
       assert.strictEqual(await asked(), '', `${what}: asked for at the title`);
@@ -1359,7 +1379,7 @@ const phoneCases = {
       ['with fullscreen', [], true]];
     for (const [what, steps, offered] of ways) {
       const tab = await openGameWith(browser, url, steps);
-      await waitForState(tab, 'playing');
+      await waitForTheGame(tab);
       await waitForPresents(tab, 3);
       const shownButton = await tab.$eval('#fullscreen', (button) => button.offsetParent !== null);
       assert.strictEqual(shownButton, offered, what);
@@ -1555,7 +1575,7 @@ const phoneCases = {
   async a_failed_start_lets_another_tab_play({ browser, url }) {
     for (const [what, [fault, notice, problem]] of Object.entries(failedStarts)) {
       const first = await openGameWith(browser, url, [fault]);
-      await waitForState(first, 'failed');
+      await waitForTheGame(first, 'failed');
       assert.match(await first.$eval('#notice-text', (element) => element.textContent), notice, what);
       if (problem) assert.match(await shown(first, '#problems'), problem, what);
       const second = await openGame(browser, url);
@@ -1572,7 +1592,7 @@ const phoneCases = {
   async the_worker_takes_the_network_when_its_cache_fails({ browser, url }) {
     for (const [what, failure] of Object.entries(cacheFailures)) {
       const tab = await openGame(browser, url);
-      await waitForState(tab, 'playing');
+      await waitForTheGame(tab);
       await waitForWorker(tab);
       const target = await browser.waitForTarget((t) => t.type() === 'service_worker', { timeout: 10000 });
       const worker = await target.worker();

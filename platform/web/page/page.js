@@ -1,7 +1,8 @@
 // The page around the game: one copy per browser, the program and the data
 // files fetched with a loading bar, the game's messages shown where a player
-// sees them, the screen fitted to the window in whole device pixels, touch
-// controls, a host's frame, fullscreen, the music's switch, and the service
+// sees them, the screen fitted to the window's safe area in whole device
+// pixels, touch controls, a host's frame, fullscreen where the browser has
+// it, the music's switch, the screen kept awake in play, and the service
 // worker that keeps the site for playing offline.
 'use strict';
 
