@@ -1516,8 +1516,9 @@ const phoneCases = {
   },
 
   // The game asks the browser for no pad until the page hears of one
-  // (gamepadconnected): the browser's polling of them costs a core's per cent.
-  async pads_are_not_asked_for_until_one_connects({ browser, url }) {
+  // (gamepadconnected), and in play without a pad nothing listens for one:
+  // while anything listens, chromium polls the pads on a thread of its own.
+  async pads_are_not_asked_for_until_one_connects({ browser, url, engine }) {
     const countAsks = () => {
       window.__padAsks = 0;
       const getGamepads = Navigator.prototype.getGamepads;
@@ -1526,16 +1527,35 @@ const phoneCases = {
         return getGamepads.apply(this, args);
       };
     };
-    const tab = await openGameWith(browser, url, [countAsks]);
-    await waitForState(tab, 'playing');
-    await startPlay(tab);
-    await waitForPresents(tab, (await tab.evaluate(() => window.__seen.presents)) + 60);
-    assert.strictEqual(await tab.evaluate(() => window.__padAsks), 0, 'the pads were asked for with none there');
-    await tab.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
-    await tab.waitForFunction(() => window.__padAsks > 0, { timeout: 5000 });
-    const presents = await tab.evaluate(() => window.__seen.presents);
-    await waitForPresents(tab, presents + 30);
-    assert.deepStrictEqual(tab.errors, []);
+    // Whether anything of the page listens for a pad (chromium's own view of the window).
+    const listening = async (tab) => {
+      if (engine !== 'chromium') return null;
+      const session = await tab.createCDPSession();
+      const { result } = await session.send('Runtime.evaluate', { expression: 'window' });
+      const { listeners } = await session.send('DOMDebugger.getEventListeners', { objectId: result.objectId });
+      await session.detach();
+      return listeners.some((listener) => listener.type === 'gamepadconnected');
+    };
+    const first = await openGameWith(browser, url, [countAsks]);
+    await waitForTheGame(first);
+    if (engine === 'chromium') assert.strictEqual(await listening(first), true, 'nothing listens for a pad on the title');
+    await startPlay(first);
+    await waitForPresents(first, (await first.evaluate(() => window.__seen.presents)) + 60);
+    assert.strictEqual(await first.evaluate(() => window.__padAsks), 0, 'the pads were asked for with none there');
+    if (engine === 'chromium') assert.strictEqual(await listening(first), false, 'a pad is listened for in play');
+    assert.deepStrictEqual(first.errors, []);
+    await first.close();
+
+    // A pad that shows itself on the title is the game's.
+    const second = await openGameWith(browser, url, [countAsks]);
+    await waitForTheGame(second);
+    await waitForPresents(second, 3);
+    await second.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
+    await second.waitForFunction(() => window.__padAsks > 0, { timeout: 5000 });
+    await startPlay(second);
+    const presents = await second.evaluate(() => window.__seen.presents);
+    await waitForPresents(second, presents + 30);
+    assert.deepStrictEqual(second.errors, []);
   },
 
   // The sound asleep again (suspended, or 'interrupted' as iOS leaves it

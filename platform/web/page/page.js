@@ -453,17 +453,26 @@
   document.addEventListener('visibilitychange', keepAwake);
 
   // ---- Pads ------------------------------------------------------------------------
-  // The game asks the browser for its pads only once one is there: polling
-  // them costs a page a few per cent of a core. A pad shows itself to the
-  // page when one of its buttons is pressed.
+  // The game asks the browser for its pads only once one is there, and the
+  // page listens for one only on the title, where a pad's Start begins a
+  // game: while anything listens, chromium polls the pads on a thread of its
+  // own (a few per cent of a core), so play without a pad polls nothing. A
+  // pad shows itself to the page when one of its buttons is pressed.
   let padConnected = false;
   function tellPads() {
     if (padConnected && gameModule) gameModule._vardomine_pads_connected();
   }
-  window.addEventListener('gamepadconnected', () => {
+  function noticePad() {
     padConnected = true;
+    window.removeEventListener('gamepadconnected', noticePad);
     tellPads();
-  }, { once: true });
+  }
+  function listenForPads(listen) {
+    if (padConnected) return;
+    if (listen) window.addEventListener('gamepadconnected', noticePad);
+    else window.removeEventListener('gamepadconnected', noticePad);
+  }
+  listenForPads(true);
 
   // In a host's frame the keys are the frame's only while it has the
   // keyboard: until then a cover asks for the click or tap that gives it.
@@ -493,6 +502,7 @@
     if (still) window.scrollTo(0, 0);
     document.documentElement.classList.toggle('still', still);
     keepAwake();
+    listenForPads(scene === 'title');
   }
 
   // iPhone's Safari has no fullscreen for a page's element: no button there.
