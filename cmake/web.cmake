@@ -174,7 +174,19 @@ set(web_page_cases
     a_new_version_takes_over_on_the_next_start
     without_a_service_worker_it_plays_online
     the_music_switch_by_its_button_and_m
-    the_music_switch_without_storage)
+    the_music_switch_without_storage
+    a_broken_file_is_named_in_the_window_on_a_phone
+    the_rules_are_reachable_on_a_phone
+    nothing_lies_outside_the_safe_area
+    a_wake_lock_in_play_let_go_at_the_end
+    no_fullscreen_control_where_requestfullscreen_is_missing
+    left_beside_right_at_every_phone_width
+    a_rotation_while_right_is_held_releases_it
+    a_host_frame_on_a_phone_takes_the_whole_factor
+    a_failed_start_lets_another_tab_play
+    pads_are_not_asked_for_until_one_connects
+    the_sound_wakes_at_a_touchend_from_suspended_or_interrupted
+    the_worker_takes_the_network_when_its_cache_fails)
 # Each case has a browser, a profile and a server of its own, so cases run side
 # by side; those that count frames a second or listen to the music run alone,
 # since a browser starved of the cores drops frames and sound.

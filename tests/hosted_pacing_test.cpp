@@ -197,6 +197,87 @@ TEST(HostedPacing, SixtyFramesASecondAtEveryDisplayRateAsEvenlyAsItAllowsAndASta
   }
 }
 
+// A display that changes its rate after 5 s (a phone between 60 and 120 Hz,
+// a window moved to a 144 Hz monitor), every stamp off its beat by up to half
+// a millisecond: the new rate is learned within a second, and from then on
+// the game frames are as even as the new rate allows, 60 a second.
+struct RateChange {
+  double before;
+  double after;
+  int shortest;  // the fewest and most display frames between two game frames, once learned
+  int longest;
+  int shortGaps;  // how many gaps may be the shortest, when that is not the new rate's own pattern; -1: any
+};
+
+TEST(HostedPacing, ANewDisplayRateIsLearnedWithinASecondAndKeepsSixtyFramesASecond) {
+  const RateChange changes[] = {{60, 120, 2, 2, -1},   {120, 60, 1, 1, -1}, {60, 144, 2, 3, -1},
+                                {60, 119.88, 1, 2, 3}, {144, 60, 1, 1, -1}, {120, 90, 1, 2, -1}};
+  constexpr std::int64_t kChangeAt = 5000000;
+  constexpr std::int64_t kEnd = 12000000;
+  for (const RateChange& change : changes) {
+    SCOPED_TRACE(testing::Message() << change.before << " Hz, then " << change.after << " Hz");
+    GameState state = FreshGame();
+    fake::SetRecording(false);
+    fake::CloseAfterFrames(1 << 30);
+    hosted_pacing::Pacer pacer;
+    std::vector<std::int64_t> frameTimes;  // the display frames' stamps that ran a game frame, from the change on
+    std::vector<int> frameAt;              // and their numbers among the new rate's display frames
+    std::int64_t learnedAt = -1;
+    const double newPeriod = 1e6 / change.after;
+    int frame = 0;
+    for (double onBeat = 0; onBeat <= kChangeAt; onBeat += 1e6 / change.before, ++frame) {
+      hosted_pacing::NoteDisplayFrame(pacer, 1000000 + static_cast<std::int64_t>(onBeat) + Jitter(frame));
+      if (hosted_pacing::TakeFrame(pacer, kFramePeriodMicroseconds)) {
+        EXPECT_TRUE(RunHostedFrame(state));
+      }
+    }
+    for (int n = 1;; ++n, ++frame) {
+      const auto since = static_cast<std::int64_t>(n * newPeriod);
+      if (kChangeAt + since > kEnd) break;
+      const std::int64_t at = 1000000 + kChangeAt + since + Jitter(frame);
+      hosted_pacing::NoteDisplayFrame(pacer, at);
+      const std::int64_t learned = hosted_pacing::DisplayPeriod(pacer);
+      if (learnedAt < 0 && learned > newPeriod * 0.97 && learned < newPeriod * 1.03) learnedAt = since;
+      if (hosted_pacing::TakeFrame(pacer, kFramePeriodMicroseconds)) {
+        EXPECT_TRUE(RunHostedFrame(state));
+        frameTimes.push_back(since);
+        frameAt.push_back(n);
+      }
+    }
+    ASSERT_GE(learnedAt, 0) << "the new rate was never learned";
+    EXPECT_LE(learnedAt, 1000000) << "learned " << learnedAt << " us after the change";
+    EXPECT_NEAR(static_cast<double>(hosted_pacing::DisplayPeriod(pacer)), newPeriod, newPeriod * 0.01);
+    int shortest = 1 << 30;
+    int longest = 0;
+    int shortGaps = 0;
+    double slowest = 1e9;
+    double fastest = 0;
+    for (std::size_t i = 1; i < frameAt.size(); ++i) {
+      if (frameTimes[i - 1] < 1000000) continue;
+      const int gap = frameAt[i] - frameAt[i - 1];
+      shortest = std::min(shortest, gap);
+      longest = std::max(longest, gap);
+      if (gap == change.shortest) ++shortGaps;
+      if (i + 60 < frameAt.size()) {
+        const double perSecond = 60.0 * 1e6 / static_cast<double>(frameTimes[i + 60] - frameTimes[i]);
+        slowest = std::min(slowest, perSecond);
+        fastest = std::max(fastest, perSecond);
+      }
+    }
+    std::printf("%6.2f -> %6.2f Hz: learned in %lld us, then %.2f to %.2f game frames a second, %d to %d apart\n",
+                change.before, change.after, static_cast<long long>(learnedAt), slowest, fastest, shortest, longest);
+    EXPECT_EQ(shortest, change.shortest);
+    EXPECT_EQ(longest, change.longest);
+    if (change.shortGaps >= 0) {
+      EXPECT_LE(shortGaps, change.shortGaps);
+    }
+    EXPECT_GE(slowest, 59.5);
+    EXPECT_LE(fastest, 60.5);
+    // Not one second of the change lost or made up.
+    EXPECT_NEAR(static_cast<double>(frameTimes.size()), (kEnd - kChangeAt) * 60.0 / 1e6, 2.0);
+  }
+}
+
 TEST(HostedPacing, AHeldEscapeEndsTheGameAfterTheFrame) {
   GameState state = FreshGame();
   fake::SetKeys(HoldEscape);

@@ -11,7 +11,10 @@
 // jitter would otherwise decide between two display frames about as near. A display
 // frame later than a whole display period after the due time (a hidden tab, a
 // long pause of the page) runs the frame and starts the count again from
-// itself, so lost time is never made up.
+// itself, so lost time is never made up. A display that changes its rate (a
+// phone saving power between 60 and 120 Hz, a window moved to another
+// monitor) keeps giving gaps off the old beat but like each other: after a
+// few of those in a row the new rate is the beat.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +26,11 @@ struct Pacer {
   // can be followed closely.
   bool sawDisplayFrame = false;
   std::int64_t lastDisplayFrame = 0;
-  std::int64_t onBeat = 0;  // where the last display frame would have been without the jitter
-  std::int64_t period = 0;  // 0 until the second display frame
-  int beats = 0;            // gaps on the beat so far, up to the learning's length
+  std::int64_t onBeat = 0;     // where the last display frame would have been without the jitter
+  std::int64_t period = 0;     // 0 until the second display frame
+  int beats = 0;               // gaps on the beat so far, up to the learning's length
+  std::int64_t newPeriod = 0;  // the mean of the latest gaps off the beat but like each other
+  int newBeats = 0;            // how many of those in a row
   // The game's frames.
   bool started = false;
   std::int64_t sinceDue = 0;  // time on the beat since the last game frame's due time

@@ -26,6 +26,7 @@ namespace {
 bool g_focused = true;
 bool g_hidden = false;
 bool g_quitRequested = false;
+bool g_screenLost = false;  // a present failed: the page's SDL has no other way to show the screen
 
 // F11 and Alt+Enter are the page's: fullscreen needs the key's own event.
 void HandleEvent(const SDL_Event& event) {
@@ -70,6 +71,31 @@ EM_JS(void, PrepareSoundContext, (), {
   [ 'keydown', 'mousedown', 'touchstart' ].forEach(function(type) { window.addEventListener(type, wake, true); });
 });
 
+// As many seeds as the desktop's clock gives, from the browser's own random
+// source: performance.now() counts from the page's load, so two players who
+// start as fast would see the same walkers.
+EM_JS(unsigned, RandomSeed, (), {
+  var seed = new Uint32Array(1);
+  try {
+    crypto.getRandomValues(seed);
+  } catch (error) {
+    seed[0] = Date.now() ^ (performance.now() * 1000);
+  }
+  return seed[0];
+});
+
+// The canvas takes the screen inside a guard: where the browser refuses the
+// canvas's pixels (no 2D context to be had), the present fails and says why,
+// as SDL's own failures do, instead of stopping the page's frame.
+EM_JS(int, GuardedPresent, (), {
+  try {
+    return Module['_vardomine_put_screen']();
+  } catch (error) {
+    err('VARDOMINE: the canvas refused the picture: ' + error.message);
+    return 0;
+  }
+});
+
 int FailToStart(const char* what) {
   std::fprintf(stderr, "VARDOMINE cannot start: %s: %s\n", what, SDL_GetError());
   sdl_window::Release();
@@ -78,6 +104,19 @@ int FailToStart(const char* what) {
 }
 
 }  // namespace
+
+// Called by GuardedPresent: 1 once the canvas has the frame.
+extern "C" EMSCRIPTEN_KEEPALIVE int vardomine_put_screen() {
+  if (sdl_window::PutScreen()) return 1;
+  std::fprintf(stderr, "VARDOMINE: the screen could not be shown (%s)\n", SDL_GetError());
+  return 0;
+}
+
+// Called by the page at the first gamepadconnected: until then nothing of
+// the game asks the browser for its pads.
+extern "C" EMSCRIPTEN_KEEPALIVE void vardomine_pads_connected() {
+  if (sdl_window::Window() != nullptr) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
 
 int InitLibrary() {
   if (sdl_window::Window() != nullptr) return 0;
@@ -96,15 +135,16 @@ int InitLibrary() {
   }
 
   keyboard::Start();
-  // Without pads the keyboard still plays: no reason to stop.
-  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  // The pads wait for the page's word that one is there (vardomine_pads_connected):
+  // the browser's polling of them costs a page a few per cent of a core.
 
   screen::Open(sdl_window::ScreenWidth(), sdl_window::ScreenHeight());
-  random_numbers::Seed(static_cast<std::uint32_t>(emscripten_get_now()));
+  random_numbers::Seed(RandomSeed());
   PrepareSoundContext();
   g_focused = true;
   g_hidden = false;
   g_quitRequested = false;
+  g_screenLost = false;
   return 0;
 }
 
@@ -117,13 +157,15 @@ int EndLibrary() {
 int TellFailedFiles() { return 0; }
 
 // The canvas takes the frame; the browser shows it at its next display frame.
-// A present that fails says why, once, and goes on through a renderer made
-// anew where SDL has one; the page's SDL has none, so the picture then stops.
+// The page's SDL has no renderer to fall back on, so a present that fails
+// (said once on stderr, which the page shows) ends the game as a failed
+// start does: a still canvas would tell the player nothing.
 int PresentFrame() {
-  if (!sdl_window::CanShow()) return -1;
+  if (g_screenLost || !sdl_window::CanShow()) return -1;
   debug_layer::Draw();
-  if (sdl_window::PutScreen()) return 0;
-  return sdl_window::FallBack(sdl_window::ShownThrough()) && sdl_window::PutScreen() ? 0 : -1;
+  if (GuardedPresent() != 0) return 0;
+  g_screenLost = true;
+  return -1;
 }
 
 int PumpMessages() {
@@ -150,3 +192,4 @@ int SleepMicroseconds(std::int64_t) { return 0; }
 std::int64_t WakeMarginMicroseconds() { return 0; }
 
 bool web::PageActive() { return g_focused && !g_hidden; }
+bool web::ScreenLost() { return g_screenLost; }

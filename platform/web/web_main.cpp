@@ -44,6 +44,12 @@ EM_BOOL OnDisplayFrame(double milliseconds, void*) {
     running = RunHostedFrame(g_state);
     TellScene();
   }
+  if (web::ScreenLost()) {
+    // Ends as a failed start does: the page says so and lets another tab play.
+    EndGame();
+    TellPage("cannot-show");
+    return EM_FALSE;
+  }
   if (!running) End();
   return running ? EM_TRUE : EM_FALSE;
 }

@@ -500,12 +500,12 @@ const touchCases = {
     for (const [device, factor, shot] of [['Pixel 5', 3, 'upright'], ['Pixel 5 landscape', 4, 'side'],
       ['iPad Mini landscape', 5, 'tablet']]) {
       const tab = await openOnDevice(browser, url, device);
-      assert.strictEqual(await checkFit(tab, ['Score attack', 'Start']), factor, device);
+      assert.strictEqual(await checkFit(tab, ['How to play', 'Score attack', 'Start']), factor, device);
       await keepShot(tab, shot);
       if (device === 'Pixel 5') {
         await tab.emulate(KnownDevices['Pixel 5 landscape']);
         await sleep(300);
-        assert.strictEqual(await checkFit(tab, ['Score attack', 'Start']), 4, 'after the rotation');
+        assert.strictEqual(await checkFit(tab, ['How to play', 'Score attack', 'Start']), 4, 'after the rotation');
       }
       assert.deepStrictEqual(tab.errors, []);
       await tab.close();
@@ -1045,6 +1045,591 @@ const offlineCases = {
 
 Object.assign(cases, offlineCases);
 
+
+// ---- Phones for real: every word in reach, the safe area, awake in play ---------
+
+// Where the screenshots for a person go: VARDOMINE_SHOTS, as above.
+async function keepPhoneShot(tab, name) {
+  if (!shotsFolder) return;
+  await tab.screenshot({ path: path.join(shotsFolder, `phone-${name}.png`) });
+}
+
+// Waits for the page to reach `state`; a tab closed just before may hold the
+// one-copy lock a moment longer, and the page is then opened again.
+async function waitForTheGame(tab, state = 'playing') {
+  for (const deadline = Date.now() + 30000; ;) {
+    await tab.waitForFunction((wanted) => [wanted, 'already-running'].includes(document.body.dataset.state),
+      { timeout: 30000 }, state);
+    if (await tab.evaluate(() => document.body.dataset.state) === state) return;
+    assert.ok(Date.now() < deadline, 'another tab kept the game');
+    await sleep(200);
+    await tab.reload({ waitUntil: 'load' });
+  }
+}
+
+// A phone of `width` x `height` CSS px at `ratio`, touch and a mobile viewport.
+function phone(width, height, ratio) {
+  return { viewport: { width, height, deviceScaleFactor: ratio, isMobile: true, hasTouch: true, isLandscape: width > height },
+    userAgent: KnownDevices['Pixel 5'].userAgent };
+}
+
+// Opens the game on `device` (a name of puppeteer's or a phone()) with the
+// notch and bars of `insets` (CSS px on each side), and `steps` run first.
+async function openOnPhone(browser, url, device, insets = null, steps = []) {
+  const tab = await openTab(browser, url, async (page) => {
+    await page.emulate(typeof device === 'string' ? KnownDevices[device] : device);
+    if (insets) {
+      const session = await page.createCDPSession();
+      await session.send('Emulation.setSafeAreaInsetsOverride', { insets });
+      page.safeInsets = insets;
+    }
+    for (const step of steps) await page.evaluateOnNewDocument(step);
+  });
+  await waitForTheGame(tab);
+  await waitForPresents(tab, 3);
+  await sleep(200);
+  return tab;
+}
+
+// The boxes of the screen, the visible controls and the music's switch.
+function boxesOf(tab) {
+  return tab.evaluate(() => {
+    const box = (element) => element.getBoundingClientRect().toJSON();
+    const visible = (element) => element.offsetParent !== null || getComputedStyle(element).position === 'fixed';
+    return {
+      width: window.innerWidth,
+      height: window.innerHeight,
+      screen: box(document.getElementById('canvas')),
+      sound: box(document.getElementById('sound')),
+      controls: [...document.querySelectorAll('#controls button')].filter(visible)
+        .map((button) => ({ label: button.getAttribute('aria-label') || button.textContent, ...box(button) })),
+    };
+  });
+}
+
+const inside = (inner, outer) => inner.left >= outer.left - 0.01 && inner.top >= outer.top - 0.01 &&
+  inner.right <= outer.right + 0.01 && inner.bottom <= outer.bottom + 0.01;
+const overlap = (a, b) => a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
+
+// Each control of `pairs` beside its partner: the same row, the first on the left.
+function expectBeside(at, pairs, what) {
+  const where = JSON.stringify(at);
+  for (const [first, second] of pairs) {
+    const a = at.controls.find((c) => c.label === first);
+    const b = at.controls.find((c) => c.label === second);
+    assert.ok(a && b, `${what}: ${first} or ${second} is not shown: ${where}`);
+    assert.ok(Math.abs(a.top - b.top) < 1 && a.right <= b.left, `${what}: ${first} is not beside ${second}: ${where}`);
+  }
+  for (const control of at.controls) {
+    assert.ok(control.width >= 48 && control.height >= 48, `${what}: ${control.label} is smaller than 48 px: ${where}`);
+    assert.ok(inside(control, { left: 0, top: 0, right: at.width, bottom: at.height }),
+      `${what}: ${control.label} is outside the window: ${where}`);
+    assert.ok(!overlap(control, at.screen), `${what}: ${control.label} is over the screen: ${where}`);
+  }
+}
+
+async function tapStart(tab) {
+  const hand = await fingers(tab);
+  await hand.tap('[data-key="57"]');
+  await tab.waitForFunction(() => document.body.dataset.scene === 'play', { timeout: 5000 });
+  await sleep(200);
+  return hand;
+}
+
+// What the page asks of the Screen Wake Lock, or a browser without one or
+// that refuses it, in place of the browser's own.
+const wakeLocks = {
+  granted: () => {
+    window.__wake = [];
+    const locks = {
+      request: (type) => {
+        window.__wake.push(`request ${type}`);
+        const lock = new EventTarget();
+        lock.release = () => {
+          window.__wake.push('release');
+          lock.dispatchEvent(new Event('release'));
+          return Promise.resolve();
+        };
+        return Promise.resolve(lock);
+      },
+    };
+    Object.defineProperty(Navigator.prototype, 'wakeLock', { configurable: true, get: () => locks });
+  },
+  refused: () => {
+    window.__wake = [];
+    const locks = {
+      request: (type) => {
+        window.__wake.push(`request ${type}`);
+        return Promise.reject(new DOMException('The battery is low.', 'NotAllowedError'));
+      },
+    };
+    Object.defineProperty(Navigator.prototype, 'wakeLock', { configurable: true, get: () => locks });
+  },
+  missing: () => {
+    window.__wake = [];
+    delete Navigator.prototype.wakeLock;
+  },
+};
+
+const hide = () => {
+  Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+  document.dispatchEvent(new Event('visibilitychange'));
+};
+const unhide = () => {
+  delete document.hidden;
+  delete document.visibilityState;
+  document.dispatchEvent(new Event('visibilitychange'));
+};
+
+// The ways a start fails: the program refused by the browser, the program
+// stopped as it starts, the canvas refusing the game's pixels.
+const failedStarts = {
+  'the program refused': [() => {
+    WebAssembly.instantiate = () => Promise.reject(new WebAssembly.LinkError('refused for the test'));
+  }, /^VARDOMINE could not start: refused for the test/, ''],
+  'the program stopped': [() => {
+    // The program's own abort, as a failed assertion or std::terminate calls it.
+    const instantiate = WebAssembly.instantiate;
+    WebAssembly.instantiate = function (program, imports) {
+      const aborts = (f) => typeof f === 'function' && /abort\(""\)/.test(String(f));
+      const stop = Object.values(imports).flatMap((table) => Object.values(table)).find(aborts);
+      return instantiate.call(this, program, imports).then((made) => {
+        setTimeout(() => {
+          try {
+            stop();
+          } catch (error) {
+            // the abort's own error, after the page has heard of it
+          }
+        }, 0);
+        return made;
+      });
+    };
+  }, /^VARDOMINE stopped: /, ''],
+  'the canvas refused its pixels': [() => {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+      return type === '2d' && this.id === 'canvas' ? null : getContext.call(this, type, ...rest);
+    };
+  }, /^VARDOMINE cannot show its screen in this browser\.$/, /the canvas refused the picture/],
+};
+
+// In the worker, the ways the browser's storage fails it.
+const cacheFailures = {
+  'caches.open rejects': () => {
+    self.__refused = 0;
+    CacheStorage.prototype.open = () => {
+      self.__refused += 1;
+      return Promise.reject(new DOMException('The quota has been exceeded.', 'QuotaExceededError'));
+    };
+  },
+  'match rejects': () => {
+    self.__refused = 0;
+    Cache.prototype.match = () => {
+      self.__refused += 1;
+      return Promise.reject(new DOMException('The entry was evicted.', 'NotFoundError'));
+    };
+  },
+};
+
+const phoneCases = {
+  // A picture that did not load is named right under the screen of a phone
+  // or over it, upright and on its side, inside the window; a tap puts the
+  // line away and starts nothing.
+  async a_broken_file_is_named_in_the_window_on_a_phone({ browser, serve }) {
+    const folder = siteCopy((copy) => {
+      const file = path.join(copy, 'chara.png');
+      fs.writeFileSync(file, fs.readFileSync(file).subarray(0, 100));
+    });
+    try {
+      const site = await serve(folder);
+      for (const device of ['Pixel 5', 'Pixel 5 landscape', 'iPhone SE']) {
+        const tab = await openOnPhone(browser, site.url, device);
+        await tab.waitForFunction(() => !document.getElementById('problems').hidden, { timeout: 5000 });
+        const at = await tab.evaluate(() => ({
+          text: document.getElementById('problems').textContent,
+          problems: document.getElementById('problems').getBoundingClientRect().toJSON(),
+          screen: document.getElementById('canvas').getBoundingClientRect().toJSON(),
+          window: { left: 0, top: 0, right: window.innerWidth, bottom: window.innerHeight },
+        }));
+        assert.match(at.text, /cannot load picture \.\/chara\.png: /, device);
+        assert.ok(inside(at.problems, at.window), `${device}: the line is outside the window: ${JSON.stringify(at)}`);
+        const besideScreen = overlap(at.problems, at.screen) ||
+          (at.problems.top >= at.screen.bottom && at.problems.top <= at.screen.bottom + 80);
+        assert.ok(besideScreen, `${device}: the line is neither over the screen nor right under it: ${JSON.stringify(at)}`);
+        if (device === 'Pixel 5') await keepPhoneShot(tab, 'broken-file');
+        const hand = await fingers(tab);
+        await hand.tapAt(at.problems.left + 10, at.problems.top + 5);
+        await tab.waitForFunction(() => document.getElementById('problems').hidden, { timeout: 5000 });
+        assert.strictEqual(await tab.evaluate(() => document.body.dataset.scene), 'title', `${device}: the tap started play`);
+        assert.deepStrictEqual(tab.errors, [], device);
+        await tab.close();
+      }
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  },
+
+  // On a phone at the title, How to play scrolls to the rules and the keys,
+  // and a finger outside the controls scrolls the page too; in play the page
+  // stands still under the same finger.
+  async the_rules_are_reachable_on_a_phone({ browser, url }) {
+    const tab = await openOnPhone(browser, url, 'Pixel 5');
+    const hand = await fingers(tab);
+    await hand.tap('#rules');
+    await tab.waitForFunction(() => {
+      const box = document.querySelector('#about h2').getBoundingClientRect();
+      return box.top >= 0 && box.bottom <= window.innerHeight;
+    }, { timeout: 5000 });
+    await keepPhoneShot(tab, 'rules');
+    await tab.evaluate(() => window.scrollTo(0, 0));
+    // A finger drawn up the black below the screen, as a player scrolls.
+    const session = await tab.createCDPSession();
+    const swipe = async () => {
+      const at = await tab.evaluate(() => {
+        const r = document.getElementById('canvas').getBoundingClientRect();
+        return { x: r.left + r.width / 2, y: r.bottom + 200 };
+      });
+      await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: at.x, y: at.y, id: 5 }] });
+      for (let i = 1; i <= 10; i += 1) {
+        await session.send('Input.dispatchTouchEvent', { type: 'touchMove',
+          touchPoints: [{ x: at.x, y: at.y - i * 15, id: 5 }] });
+        await sleep(16);
+      }
+      await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      await sleep(300);
+      return tab.evaluate(() => window.scrollY);
+    };
+    assert.ok(await swipe() > 50, 'a swipe at the title does not scroll to the rules');
+    await tab.evaluate(() => window.scrollTo(0, 0));
+    await tapStart(tab);
+    assert.strictEqual(await swipe(), 0, 'a swipe in play scrolled the page');
+    assert.deepStrictEqual(tab.errors, []);
+  },
+
+  // An iPhone 13 on its side with its notch (47 px at each side, 21 px of
+  // the home bar), and upright as an installed fullscreen app (47 px of
+  // status bar, 34 of home bar): the screen, the controls and the music's
+  // switch inside the safe area, the screen sharp at a whole factor.
+  async nothing_lies_outside_the_safe_area({ browser, url }) {
+    const ways = [
+      ['iphone13-side', 'iPhone 13 landscape', { top: 0, left: 47, bottom: 21, right: 47 }],
+      ['iphone13-upright-app', phone(390, 844, 3), { top: 47, left: 0, bottom: 34, right: 0 }],
+      ['iphone13-upright', 'iPhone 13', { top: 0, left: 0, bottom: 0, right: 0 }],
+    ];
+    for (const [name, device, insets] of ways) {
+      const tab = await openOnPhone(browser, url, device, insets);
+      for (const scene of ['title', 'play']) {
+        if (scene === 'play') await tapStart(tab);
+        const at = await boxesOf(tab);
+        const safe = { left: insets.left, top: insets.top, right: at.width - insets.right, bottom: at.height - insets.bottom };
+        const where = `${name}, ${scene}: ${JSON.stringify(at)}`;
+        for (const [what, box] of [['the screen', at.screen], ['♪', at.sound], ...at.controls.map((c) => [c.label, c])]) {
+          assert.ok(inside(box, safe), `${what} is outside the safe area ${JSON.stringify(safe)}: ${where}`);
+        }
+        if (scene === 'title') {
+          await checkFit(tab, ['How to play', 'Score attack', 'Start']);
+          await keepPhoneShot(tab, name);
+        } else {
+          expectBeside(at, [['Left', 'Right'], ['Up: look up', 'Jump']], name);
+        }
+      }
+      assert.deepStrictEqual(tab.errors, [], name);
+      await tab.close();
+    }
+  },
+
+  // The Screen Wake Lock is asked for when play begins, let go when the
+  // page is hidden and asked again when it comes back, and let go on the end
+  // screen; where the browser refuses it or has none, the game plays on.
+  async a_wake_lock_in_play_let_go_at_the_end({ browser, url }) {
+    for (const [what, lock] of Object.entries(wakeLocks)) {
+      const tab = await openGameWith(browser, url, [lock]);
+      await waitForTheGame(tab);
+      await waitForPresents(tab, 3);
+      const asked = () => tab.evaluate(() => window.__wake.join(', '));
+      assert.strictEqual(await asked(), '', `${what}: asked for at the title`);
+      await startPlay(tab);
+      const request = what === 'missing' ? '' : 'request screen';
+      await tab.waitForFunction((n) => window.__wake.length >= n, { timeout: 5000 }, request ? 1 : 0);
+      assert.strictEqual(await asked(), request, what);
+      await tab.evaluate(hide);
+      await sleep(100);
+      await tab.evaluate(unhide);
+      await sleep(300);
+      const back = { granted: 'request screen, release, request screen', refused: 'request screen, request screen', missing: '' };
+      assert.strictEqual(await asked(), back[what], `${what}: hidden and back`);
+      if (what === 'granted') {
+        // Standing still, a walker soon touches the player.
+        await tab.waitForFunction(() => document.body.dataset.scene === 'end', { timeout: 30000 });
+        await sleep(100);
+        assert.strictEqual(await asked(), `${back[what]}, release`, `${what}: the end screen`);
+      }
+      const presents = await tab.evaluate(() => window.__seen.presents);
+      await waitForPresents(tab, presents + 10);
+      assert.deepStrictEqual(tab.errors, [], what);
+      await tab.close();
+    }
+  },
+
+  // No Fullscreen button where the browser has no fullscreen for the page
+  // (iPhone's Safari), and F11 leaves the page as it is; it shows elsewhere.
+  async no_fullscreen_control_where_requestfullscreen_is_missing({ browser, url }) {
+    const ways = [['without fullscreen', [() => { delete Element.prototype.requestFullscreen; }], false],
+      ['with fullscreen', [], true]];
+    for (const [what, steps, offered] of ways) {
+      const tab = await openGameWith(browser, url, steps);
+      await waitForTheGame(tab);
+      await waitForPresents(tab, 3);
+      const shownButton = await tab.$eval('#fullscreen', (button) => button.offsetParent !== null);
+      assert.strictEqual(shownButton, offered, what);
+      if (!offered) {
+        await tab.keyboard.press('F11');
+        await sleep(300);
+        assert.strictEqual(await tab.evaluate(() => document.fullscreenElement), null, what);
+      }
+      assert.deepStrictEqual(tab.errors, [], what);
+      await tab.close();
+    }
+  },
+
+  // ◀ beside ▶ and ▲ beside Jump at every phone width from 280 px, each 48
+  // px or more; a thumb in the gap holds the nearer; a finger slid onto ▶
+  // from the screen holds it.
+  async left_beside_right_at_every_phone_width({ browser, url }) {
+    // (344 x 882 at 2.625 is a Galaxy Z Fold folded.)
+    for (const [width, height, ratio] of [[280, 653, 2], [320, 568, 2], [344, 882, 2.625], [360, 640, 3], [375, 667, 2],
+      [393, 851, 2.75], [412, 915, 2.625]]) {
+      const what = `${width}x${height} at ${ratio}`;
+      const tab = await openOnPhone(browser, url, phone(width, height, ratio));
+      expectBeside(await boxesOf(tab), [['How to play', 'Score attack']], `${what}, title`);
+      const hand = await tapStart(tab);
+      const at = await boxesOf(tab);
+      expectBeside(at, [['Left', 'Right'], ['Up: look up', 'Jump']], what);
+      if (width === 280) await keepPhoneShot(tab, 'width-280');
+      if (width === 344) await keepPhoneShot(tab, 'fold-folded');
+      const heldKeys = () => tab.$$eval('#controls .held', (held) => held.map((b) => b.getAttribute('aria-label')));
+      const left = at.controls.find((c) => c.label === 'Left');
+      const right = at.controls.find((c) => c.label === 'Right');
+      const y = (left.top + left.bottom) / 2;
+      for (const [x, expected] of [[left.right + 2, 'Left'], [right.left - 2, 'Right']]) {
+        await hand.pressAt(1, [x, y]);
+        await sleep(50);
+        assert.deepStrictEqual(await heldKeys(), [expected], `${what}: the gap at ${x}`);
+        await hand.lift(1);
+      }
+      await hand.pressAt(2, [at.screen.left + at.screen.width * 0.6, at.screen.bottom - 4]);
+      await sleep(50);
+      assert.deepStrictEqual(await heldKeys(), [], `${what}: the screen holds a control`);
+      await hand.slide(2, '[data-key="205"]');
+      await sleep(50);
+      assert.deepStrictEqual(await heldKeys(), ['Right'], `${what}: a finger slid from the screen onto ▶`);
+      await hand.lift(2);
+      assert.deepStrictEqual(tab.errors, [], what);
+      await tab.close();
+    }
+  },
+
+  // A rotation while ▶ is held: ▶ is no longer under the finger, and lets go.
+  async a_rotation_while_right_is_held_releases_it({ browser, url }) {
+    const tab = await openOnPhone(browser, url, 'Pixel 5');
+    const hand = await tapStart(tab);
+    await hand.press(1, '[data-key="205"]');
+    await sleep(100);
+    const heldKeys = () => tab.$$eval('#controls .held', (held) => held.map((b) => b.dataset.key));
+    assert.deepStrictEqual(await heldKeys(), ['205']);
+    await tab.emulate(KnownDevices['Pixel 5 landscape']);
+    await tab.waitForFunction(() => window.innerWidth > window.innerHeight, { timeout: 5000 });
+    await sleep(300);
+    assert.deepStrictEqual(await heldKeys(), [], 'held through the rotation');
+    await hand.lift(1);
+    assert.deepStrictEqual(tab.errors, []);
+  },
+
+  // A web game host's 400x300 frame on a Pixel 5 on its side (ratio 2.75, as the phone has it):
+  // the screen at factor 3 of device pixels, the controls faint over its
+  // lower corners; the cover's words fit the screen, and a tap on Start
+  // while the cover shows only gives the frame the focus.
+  async a_host_frame_on_a_phone_takes_the_whole_factor({ browser, url, serve }) {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'vardomine-host-'));
+    try {
+      fs.writeFileSync(path.join(folder, 'index.html'), `<!doctype html><html><head>
+        <meta name="viewport" content="width=device-width, initial-scale=1"></head><body style="margin:0">
+        <p id="above" style="height:40px;margin:0">A host's page.</p>
+        <iframe id="game" src="${url}" width="400" height="300" style="border:0;display:block"
+          allow="fullscreen; autoplay; gamepad"></iframe></body></html>`);
+      // Another origin on the game's own host: chromium runs a frame of
+      // another site in a process of its own, which the phone's emulation
+      // does not reach (its ratio stays 1, its pointer fine).
+      const host = (await serve(folder)).url;
+      const tab = await browser.newPage();
+      tab.errors = [];
+      tab.on('pageerror', (error) => tab.errors.push(String(error)));
+      await tab.emulate({ ...KnownDevices['Pixel 5 landscape'],
+        viewport: { ...KnownDevices['Pixel 5 landscape'].viewport, deviceScaleFactor: 2.75 } });
+      await tab.goto(host, { waitUntil: 'load' });
+      const frame = tab.frames().find((f) => f.url() === url);
+      await frame.waitForFunction(() => document.body.dataset.state === 'playing', { timeout: 15000 });
+      await sleep(500);
+      const look = () => frame.evaluate(() => {
+        const box = (element) => element.getBoundingClientRect().toJSON();
+        return {
+          factor: Number(document.getElementById('stage').dataset.factor),
+          ratio: window.devicePixelRatio,
+          screen: box(document.getElementById('canvas')),
+          controls: [...document.querySelectorAll('#controls button')].filter((b) => b.offsetParent !== null)
+            .map((b) => ({ label: b.textContent, opacity: Number(getComputedStyle(b).opacity), ...box(b) })),
+          cover: !document.getElementById('click-to-play').hidden,
+          words: box(document.querySelector('#click-to-play p')),
+          scene: document.body.dataset.scene,
+        };
+      });
+      const at = await look();
+      const where = JSON.stringify(at);
+      assert.strictEqual(at.factor, 3, where);
+      assert.ok(Math.abs(at.screen.width * at.ratio - 960) < 1 && Math.abs(at.screen.height * at.ratio - 720) < 1, where);
+      assert.deepStrictEqual(at.controls.map((c) => c.label), ['Score attack', 'Start'], where);
+      for (const control of at.controls) {
+        assert.ok(inside(control, at.screen) && control.top > at.screen.top + at.screen.height / 2,
+          `${control.label} is not over the screen's lower half: ${where}`);
+        assert.ok(control.opacity < 1 && control.width >= 48, `${control.label}: ${where}`);
+      }
+      await tab.click('#above');
+      await frame.waitForFunction(() => !document.getElementById('click-to-play').hidden, { timeout: 5000 });
+      const covered = await look();
+      assert.ok(inside(covered.words, covered.screen), `the cover's words do not fit the screen: ${JSON.stringify(covered)}`);
+      await keepPhoneShot(tab, 'host-frame-400x300');
+      const offset = await (await tab.$('#game')).boundingBox();
+      const start = covered.controls.find((c) => c.label === 'Start');
+      const hand = await fingers(tab);
+      await hand.tapAt(offset.x + (start.left + start.right) / 2, offset.y + (start.top + start.bottom) / 2);
+      await frame.waitForFunction(() => document.getElementById('click-to-play').hidden, { timeout: 5000 });
+      await sleep(500);
+      assert.strictEqual((await look()).scene, 'title', 'the tap that took the focus started play');
+      await hand.tapAt(offset.x + (start.left + start.right) / 2, offset.y + (start.top + start.bottom) / 2);
+      await frame.waitForFunction(() => document.body.dataset.scene === 'play', { timeout: 5000 });
+      assert.deepStrictEqual(tab.errors, []);
+      await tab.close();
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  },
+
+  // The game asks the browser for no pad until the page hears of one
+  // (gamepadconnected), and in play without a pad nothing listens for one:
+  // while anything listens, chromium polls the pads on a thread of its own.
+  async pads_are_not_asked_for_until_one_connects({ browser, url, engine }) {
+    const countAsks = () => {
+      window.__padAsks = 0;
+      const getGamepads = Navigator.prototype.getGamepads;
+      Navigator.prototype.getGamepads = function (...args) {
+        window.__padAsks += 1;
+        return getGamepads.apply(this, args);
+      };
+    };
+    // Whether anything of the page listens for a pad (chromium's own view of the window).
+    const listening = async (tab) => {
+      if (engine !== 'chromium') return null;
+      const session = await tab.createCDPSession();
+      const { result } = await session.send('Runtime.evaluate', { expression: 'window' });
+      const { listeners } = await session.send('DOMDebugger.getEventListeners', { objectId: result.objectId });
+      await session.detach();
+      return listeners.some((listener) => listener.type === 'gamepadconnected');
+    };
+    const first = await openGameWith(browser, url, [countAsks]);
+    await waitForTheGame(first);
+    if (engine === 'chromium') assert.strictEqual(await listening(first), true, 'nothing listens for a pad on the title');
+    await startPlay(first);
+    await waitForPresents(first, (await first.evaluate(() => window.__seen.presents)) + 60);
+    assert.strictEqual(await first.evaluate(() => window.__padAsks), 0, 'the pads were asked for with none there');
+    if (engine === 'chromium') assert.strictEqual(await listening(first), false, 'a pad is listened for in play');
+    assert.deepStrictEqual(first.errors, []);
+    await first.close();
+
+    // A pad that shows itself on the title is the game's.
+    const second = await openGameWith(browser, url, [countAsks]);
+    await waitForTheGame(second);
+    await waitForPresents(second, 3);
+    await second.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
+    await second.waitForFunction(() => window.__padAsks > 0, { timeout: 5000 });
+    await startPlay(second);
+    const presents = await second.evaluate(() => window.__seen.presents);
+    await waitForPresents(second, presents + 30);
+    assert.deepStrictEqual(second.errors, []);
+  },
+
+  // The sound asleep again (suspended, or 'interrupted' as iOS leaves it
+  // after a call) wakes at the next touchend on the screen.
+  async the_sound_wakes_at_a_touchend_from_suspended_or_interrupted({ browser, url }) {
+    const tab = await openOnPhone(browser, url, 'Pixel 5');
+    const hand = await tapStart(tab);
+    await tab.waitForFunction(() => window.__seen.contexts.some((c) => c.state === 'running'), { timeout: 5000 });
+    const ways = {
+      suspended: () => window.__seen.contexts[0].suspend(),
+      interrupted: () => {
+        const context = window.__seen.contexts[0];
+        Object.defineProperty(context, 'state', { configurable: true, get: () => 'interrupted' });
+        const resume = context.resume;
+        context.resume = function () {
+          delete context.state;
+          delete context.resume;
+          window.__resumedFromInterrupted = true;
+          return resume.call(this);
+        };
+      },
+    };
+    const [x, y] = await hand.centre('#canvas');
+    for (const [what, sleepIt] of Object.entries(ways)) {
+      await tab.evaluate(sleepIt);
+      assert.strictEqual(await tab.evaluate(() => window.__seen.contexts[0].state), what);
+      await hand.tapAt(x, y);
+      await tab.waitForFunction(() => window.__seen.contexts[0].state === 'running', { timeout: 5000 });
+    }
+    assert.strictEqual(await tab.evaluate(() => window.__resumedFromInterrupted), true);
+    assert.deepStrictEqual(tab.errors, []);
+  },
+
+  // A start that fails (the program refused, stopped as it starts, or its
+  // screen refused by the canvas) says so and lets go of the one-copy lock:
+  // a second tab of the browser then plays.
+  async a_failed_start_lets_another_tab_play({ browser, url }) {
+    for (const [what, [fault, notice, problem]] of Object.entries(failedStarts)) {
+      const first = await openGameWith(browser, url, [fault]);
+      await waitForTheGame(first, 'failed');
+      assert.match(await first.$eval('#notice-text', (element) => element.textContent), notice, what);
+      if (problem) assert.match(await shown(first, '#problems'), problem, what);
+      const second = await openGame(browser, url);
+      await waitForState(second, 'playing');
+      await waitForPresents(second, 3);
+      assert.deepStrictEqual(second.errors, [], what);
+      await second.close();
+      await first.close();
+    }
+  },
+
+  // A worker whose cache fails (storage full, evicted, a private window's
+  // quota) takes the site's files from the network: the page plays.
+  async the_worker_takes_the_network_when_its_cache_fails({ browser, url }) {
+    for (const [what, failure] of Object.entries(cacheFailures)) {
+      const tab = await openGame(browser, url);
+      await waitForTheGame(tab);
+      await waitForWorker(tab);
+      const target = await browser.waitForTarget((t) => t.type() === 'service_worker', { timeout: 10000 });
+      const worker = await target.worker();
+      await worker.evaluate(failure);
+      await tab.reload({ waitUntil: 'load' });
+      await waitForState(tab, 'playing');
+      await waitForPresents(tab, 3);
+      assert.strictEqual(await differsFromTitle(tab, 2), '', what);
+      assert.ok(await worker.evaluate(() => self.__refused) > 0, `${what}: the worker's cache was not asked`);
+      assert.deepStrictEqual(tab.errors, [], what);
+      await tab.close();
+    }
+  },
+};
+
+Object.assign(cases, phoneCases);
+
 // The cases an engine's driver cannot run, each with the reason. Firefox is
 // driven over WebDriver BiDi, which has no Chrome DevTools Protocol.
 const cannotRunIn = {
@@ -1056,6 +1641,16 @@ const cannotRunIn = {
     touch_controls_play_the_game:
       'its fingers are CDP\'s Input.dispatchTouchEvent (several at once, each by its id), which a BiDi ' +
       'session cannot send; and it opens a phone, as the case above',
+    a_broken_file_is_named_in_the_window_on_a_phone: 'it opens a phone, as the cases above',
+    the_rules_are_reachable_on_a_phone: 'it opens a phone and swipes with CDP\'s touch gestures',
+    nothing_lies_outside_the_safe_area:
+      'the notch and the bars are CDP\'s Emulation.setSafeAreaInsetsOverride, which BiDi has no counterpart of',
+    left_beside_right_at_every_phone_width: 'it opens phones and touches with CDP\'s fingers, as the cases above',
+    a_rotation_while_right_is_held_releases_it: 'it opens a phone and holds a CDP finger through its rotation',
+    a_host_frame_on_a_phone_takes_the_whole_factor: 'it opens a phone and taps with a CDP finger',
+    the_sound_wakes_at_a_touchend_from_suspended_or_interrupted: 'it opens a phone and taps with a CDP finger',
+    the_worker_takes_the_network_when_its_cache_fails:
+      'it changes the service worker\'s storage from inside the worker, a target puppeteer reaches over CDP alone',
   },
 };
 const skipped = 77;  // CTest's SKIP_RETURN_CODE for these (cmake/web.cmake)

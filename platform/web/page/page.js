@@ -1,7 +1,8 @@
 // The page around the game: one copy per browser, the program and the data
 // files fetched with a loading bar, the game's messages shown where a player
-// sees them, the screen fitted to the window in whole device pixels, touch
-// controls, a host's frame, fullscreen, the music's switch, and the service
+// sees them, the screen fitted to the window's safe area in whole device
+// pixels, touch controls, a host's frame, fullscreen where the browser has
+// it, the music's switch, the screen kept awake in play, and the service
 // worker that keeps the site for playing offline.
 'use strict';
 
@@ -28,6 +29,7 @@
   // loading, playing, ended, already-running, failed.
   function setState(state) {
     body.dataset.state = state;
+    keepAwake();
   }
 
   function showNotice(text, offerAgain) {
@@ -47,6 +49,7 @@
     line.textContent = text;
     problems.appendChild(line);
     problems.hidden = false;
+    layout();
   }
 
   // Moves the bar by how much of a response has come, reading a copy of it.
@@ -89,12 +92,35 @@
     });
   }
 
+  // The part of the window nothing covers: a notch, rounded corners and the
+  // status bar of an installed fullscreen app lie outside it
+  // (env(safe-area-inset-*), read off a hidden element of page.css).
+  const safeProbe = document.getElementById('safe-area');
+  function safeRoom(width, height) {
+    const style = getComputedStyle(safeProbe);
+    const inset = (side) => parseFloat(style[`padding${side}`]) || 0;
+    const left = inset('Left');
+    const top = inset('Top');
+    const right = width - inset('Right');
+    const bottom = height - inset('Bottom');
+    return { left, top, right, bottom, width: right - left, height: bottom - top };
+  }
+
   // The screen at the largest whole factor of device pixels that fits the
-  // room it has: on a desktop page no larger than today's 640x480 at ratio 1;
-  // on a touch screen, in a host's frame or fullscreen, the whole window but
-  // the controls' room, below the screen upright and at its sides on its side.
+  // room it has, inside the safe room: on a desktop page no larger than
+  // today's 640x480 at ratio 1; on a touch screen, in a host's frame or
+  // fullscreen, the whole window but the controls' room, below the screen
+  // upright and at its sides on its side. Where that room would cost the
+  // screen half its size (a host's frame on a phone) the screen takes the
+  // whole frame and the controls lie over its lower corners.
   const controlRoom = 104;  // CSS px: a 76 px control and its margins
-  const sideRoom = 112;
+  const sideRoom = 112;     // a column of controls at each side
+  const sideBySide = 132;   // two 48 px controls side by side and their margins
+  const margin = 12;
+  const smallest = 48;      // no control is smaller for a thumb
+  const largest = 76;
+  const tablet = 600;       // CSS px of a tablet's shorter side, more than any phone's
+  let controlsOver = false;
 
   function layout() {
     const ratio = window.devicePixelRatio || 1;
@@ -105,26 +131,44 @@
     body.classList.toggle('framed', framed);
     const width = document.documentElement.clientWidth;
     const height = window.innerHeight;
-    const upright = height >= width;
-    let roomWidth = width;
-    let roomHeight = height;
+    const safe = fitted ? safeRoom(width, height) : { left: 0, top: 0, right: width, bottom: height, width, height };
+    const upright = safe.height >= safe.width;
+    const factorIn = (roomWidth, roomHeight) =>
+      Math.max(1, Math.floor(Math.min((roomWidth * ratio) / screenWidth, (roomHeight * ratio) / screenHeight)));
+    let factor;
+    let sides = sideBySide;
+    controlsOver = false;
     if (!fitted) {
-      roomWidth -= 48;
-      roomHeight -= 48;
-    } else if (touch && upright) {
-      roomHeight -= controlRoom;
-    } else if (touch) {
-      roomWidth -= 2 * sideRoom;
+      factor = Math.min(factorIn(width - 48, height - 48), Math.max(1, Math.floor(2 * ratio + 1e-6)));
+    } else if (!touch) {
+      factor = factorIn(safe.width, safe.height);
+    } else {
+      const whole = factorIn(safe.width, safe.height);
+      if (upright) {
+        factor = factorIn(safe.width, safe.height - controlRoom);
+      } else {
+        // A tablet's sides may be too narrow for two controls abreast at the
+        // larger factor: it keeps the factor, the controls one above the
+        // other. A phone's controls are always abreast.
+        factor = factorIn(safe.width - 2 * sideBySide, safe.height);
+        const narrower = factorIn(safe.width - 2 * sideRoom, safe.height);
+        if (narrower > factor && Math.min(width, height) >= tablet) {
+          factor = narrower;
+          sides = sideRoom;
+        }
+      }
+      if (2 * factor <= whole) {
+        factor = whole;
+        controlsOver = true;
+      }
     }
-    let factor = Math.floor(Math.min((roomWidth * ratio) / screenWidth, (roomHeight * ratio) / screenHeight));
-    if (!fitted) factor = Math.min(factor, Math.floor(2 * ratio + 1e-6));
-    factor = Math.max(1, factor);
     // Sizes and places in whole device pixels.
     const css = (devicePixels) => `${devicePixels / ratio}px`;
     const shownWidth = screenWidth * factor;
     const shownHeight = screenHeight * factor;
     stage.style.width = css(shownWidth);
     stage.style.height = css(shownHeight);
+    stage.style.setProperty('--shown-width', css(shownWidth));
     canvas.style.setProperty('--scale', String(factor / ratio));
     document.getElementById('screen').style.width = fitted ? '' : css(shownWidth);
     stage.dataset.factor = factor;
@@ -137,25 +181,36 @@
     const offStep = (n) => Math.abs((((n * 64) / ratio) % 1) - 0.5) < 0.5 - 1e-9;
     while (step < 64 && offStep(step)) step += 1;
     const onStep = (devicePixels) => Math.round(devicePixels / step) * step;
+    // On a step, and inside the safe room where the screen fits in it.
+    const within = (at, low, high) => {
+      const first = Math.ceil(low / step - 1e-9) * step;
+      const last = Math.floor(high / step + 1e-9) * step;
+      return first <= last ? Math.min(Math.max(onStep(at), first), last) : onStep(at);
+    };
     if (fitted) {
-      const left = onStep((width * ratio - shownWidth) / 2);
-      const top = touch && upright ? 0 : onStep((height * ratio - shownHeight) / 2);
+      const left = within(safe.left * ratio + (safe.width * ratio - shownWidth) / 2, safe.left * ratio,
+        safe.right * ratio - shownWidth);
+      const top = within(touch && upright && !controlsOver ? safe.top * ratio
+        : safe.top * ratio + (safe.height * ratio - shownHeight) / 2, safe.top * ratio, safe.bottom * ratio - shownHeight);
       stage.style.left = css(left);
       stage.style.top = css(top);
       const screenBox = { left: left / ratio, top: top / ratio, right: (left + shownWidth) / ratio,
         bottom: (top + shownHeight) / ratio };
-      const sound = placeSoundButton(true, touch, upright, width, height, screenBox);
-      placeControls(touch, upright, width, height, Math.max(screenBox.bottom, sound.below), left / ratio, sound.right);
+      const sound = placeSoundButton(true, touch && !controlsOver, upright, safe, screenBox);
+      const below = placeControls(touch, upright, safe, screenBox, sound, sides);
+      placeProblems(screenBox, Math.max(screenBox.bottom, sound.below), below);
     } else {
       stage.style.left = '';
       stage.style.top = '';
       placeSoundButton(false);
+      placeProblems(null);
       // The flow may leave the screen between device pixels: nudged onto them.
       const box = stage.getBoundingClientRect();
       const nudge = (at) => (onStep(at * ratio) - at * ratio) / ratio;
       stage.style.translate = `${nudge(box.left)}px ${nudge(box.top)}px`;
     }
     controls.hidden = !touch;
+    releaseMovedControls();
   }
 
   // Where the game fills the window, the music's switch goes into a corner
@@ -165,7 +220,7 @@
   // the size of the screen) it sits faintly over the screen's top right.
   // Says what the controls must keep clear of: below is the bottom of the
   // switch under the screen, right the bottom of the switch at the top right.
-  function placeSoundButton(fitted, touch, upright, width, height, screen) {
+  function placeSoundButton(fitted, padsBelow, upright, safe, screen) {
     const clear = { below: 0, right: 0 };
     soundButton.classList.remove('over');
     if (!fitted) {
@@ -173,57 +228,91 @@
       soundButton.style.top = '';
       return clear;
     }
-    const margin = 12;
     const w = soundButton.offsetWidth;
     const h = soundButton.offsetHeight;
-    const padRoom = touch && upright ? 76 + 2 * margin : 0;
-    let top = margin;
-    if (width - screen.right >= w + 2 * margin || screen.top >= h + 2 * margin) {
+    const padRoom = padsBelow && upright ? largest + 2 * margin : 0;
+    let top = safe.top + margin;
+    if (safe.right - screen.right >= w + 2 * margin || screen.top - safe.top >= h + 2 * margin) {
       clear.right = top + h;
-    } else if (height - screen.bottom >= h + 2 * margin + padRoom) {
+    } else if (safe.bottom - screen.bottom >= h + 2 * margin + padRoom) {
       top = screen.bottom + margin;
       clear.below = top + h;
     } else {
       soundButton.classList.add('over');
+      top = Math.max(safe.top, screen.top) + margin / 2;
     }
-    soundButton.style.left = `${width - margin - w}px`;
+    const right = soundButton.classList.contains('over') ? Math.min(safe.right, screen.right) - margin / 2
+      : safe.right - margin;
+    soundButton.style.left = `${right - w}px`;
     soundButton.style.top = `${top}px`;
     return clear;
   }
 
-  function placeControls(touch, upright, width, height, screenBottom, screenLeft, rightClear = 0) {
-    if (!touch) return;
+  // Every pad holds its controls side by side (◀ beside ▶, ▲ beside Jump) at
+  // one size, the largest up to 76 px that fits, 48 at the least.
+  // Says how far down the room below the screen is free of them.
+  function placeControls(touch, upright, safe, screen, sound, sides) {
+    if (!touch) return safe.bottom;
     const left = document.getElementById('pad-left');
     const right = document.getElementById('pad-right');
-    const margin = 12;
-    for (const pad of [left, right]) {
-      pad.style.top = '';
-      pad.style.height = '';
-    }
-    if (upright) {
-      // Below the screen, where the thumbs rest: the bottom of the window.
-      const padTop = Math.max(screenBottom + margin, height - controlRoom - 60);
-      const padHeight = height - padTop - margin;
-      for (const pad of [left, right]) {
-        pad.style.top = `${padTop}px`;
-        pad.style.height = `${padHeight}px`;
-        pad.style.width = `${width / 2 - 2 * margin}px`;
-      }
-      left.style.left = `${margin}px`;
-      right.style.left = `${width / 2 + margin}px`;
+    controls.classList.toggle('over', controlsOver);
+    const place = (pad, x, y, w, h) => {
+      pad.style.left = `${x}px`;
+      pad.style.top = `${y}px`;
+      pad.style.width = `${w}px`;
+      pad.style.height = `${h}px`;
+    };
+    const sizeFor = (padWidth, abreast) =>
+      Math.max(smallest, Math.min(largest, Math.floor(abreast ? (padWidth - margin) / 2 : padWidth)));
+    let size;
+    if (controlsOver) {
+      // Over the screen's lower corners, faint, the smallest size.
+      size = smallest;
+      const w = 2 * size + margin;
+      const y = Math.min(screen.bottom, safe.bottom) - size - margin / 2;
+      place(left, Math.max(screen.left, safe.left) + margin / 2, y, w, size);
+      place(right, Math.min(screen.right, safe.right) - margin / 2 - w, y, w, size);
+    } else if (upright) {
+      // Below the screen, where the thumbs rest: the bottom of the safe room.
+      const padTop = Math.max(Math.max(screen.bottom, sound.below) + margin, safe.bottom - controlRoom - 60);
+      const padHeight = safe.bottom - padTop - margin;
+      const padWidth = safe.width / 2 - 2 * margin;
+      size = sizeFor(padWidth, true);
+      place(left, safe.left + margin, padTop, padWidth, padHeight);
+      place(right, safe.left + safe.width / 2 + margin, padTop, padWidth, padHeight);
     } else {
-      const sideWidth = screenLeft - 2 * margin;
-      for (const pad of [left, right]) {
-        // The right one under the music's switch.
-        const top = pad === right && rightClear ? rightClear + margin : margin;
-        pad.style.top = `${top}px`;
-        pad.style.height = `${height - top - margin}px`;
-        pad.style.width = `${sideWidth}px`;
-      }
-      left.style.left = `${margin}px`;
-      right.style.left = `${width - screenLeft + margin}px`;
+      const leftWidth = screen.left - safe.left - 2 * margin;
+      const rightWidth = safe.right - screen.right - 2 * margin;
+      size = sizeFor(Math.min(leftWidth, rightWidth), sides === sideBySide);
+      place(left, safe.left + margin, safe.top + margin, leftWidth, safe.height - 2 * margin);
+      // The right one under the music's switch.
+      const top = sound.right ? sound.right + margin : safe.top + margin;
+      place(right, screen.right + margin, top, rightWidth, safe.bottom - margin - top);
     }
+    controls.style.setProperty('--control', `${size}px`);
+    return !controlsOver && upright ? parseFloat(left.style.top) : safe.bottom;
   }
+
+  // A data file that did not load is named right under the screen where the
+  // game fills the window and there is room, or else over the screen's top
+  // (below it on a desktop page): where a player looks, at any size. A tap
+  // or click puts it away.
+  function placeProblems(screen, from, to) {
+    if (!screen) {
+      problems.style.left = '';
+      problems.style.top = '';
+      problems.style.width = '';
+      return;
+    }
+    problems.style.left = `${screen.left + margin / 2}px`;
+    problems.style.width = `${screen.right - screen.left - margin}px`;
+    const top = from + margin / 2;
+    problems.style.top = !problems.hidden && top + problems.offsetHeight <= to - margin / 2 ? `${top}px`
+      : `${screen.top + margin / 2}px`;
+  }
+  problems.addEventListener('click', () => {
+    if (body.classList.contains('fitted')) problems.hidden = true;
+  });
 
   // A touch screen shows its controls from the first touch, or at once when
   // its pointer is coarse; a desktop with a mouse never does.
@@ -235,22 +324,60 @@
   if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) body.classList.add('touch');
   window.addEventListener('touchstart', becomeTouch, { passive: true, capture: true });
 
-  // Each finger holds the control it is on; a finger slid onto another
-  // control holds that one instead. The game reads the controls as keys.
+  // Each finger holds the control it is on, or the nearest one when it is in
+  // the gap beside it; a finger slid onto another control, from a control or
+  // from the screen, holds that one instead. The game reads them as keys.
   const held = new Set();
-  function updateHeld(event) {
-    event.preventDefault();
-    const now = new Set();
-    for (const touch of event.touches) {
-      const under = document.elementFromPoint(touch.clientX, touch.clientY);
-      const control = under && under.closest('#controls button[data-key]');
-      if (control && control.offsetParent !== null) now.add(control);
+  let fingersAt = [];  // where the fingers were at the last touch event
+  function controlAt(x, y) {
+    const under = document.elementFromPoint(x, y);
+    const control = under && under.closest('#controls button[data-key]');
+    if (control && control.offsetParent !== null) return control;
+    let nearest = null;
+    let distance = margin;
+    for (const candidate of controls.querySelectorAll('button[data-key]')) {
+      if (candidate.offsetParent === null) continue;
+      const r = candidate.getBoundingClientRect();
+      const dx = Math.max(r.left - x, 0, x - r.right);
+      const dy = Math.max(r.top - y, 0, y - r.bottom);
+      const off = Math.hypot(dx, dy);
+      if (off <= distance) {
+        nearest = candidate;
+        distance = off;
+      }
     }
+    return nearest;
+  }
+  function updateHeld(event) {
+    if (controls.hidden) return;
+    fingersAt = [...event.touches].map((touch) => [touch.clientX, touch.clientY]);
+    const onControls = controls.contains(event.target);
+    // While the cover asks for the focus, a tap takes the focus and nothing else.
+    if (!clickToPlay.hidden) {
+      if (onControls && event.cancelable) event.preventDefault();
+      for (const control of [...held]) pressControl(control, false);
+      return;
+    }
+    const now = new Set();
+    for (const [x, y] of fingersAt) {
+      const control = controlAt(x, y);
+      if (control) now.add(control);
+    }
+    if ((onControls || now.size || held.size) && event.cancelable) event.preventDefault();
     for (const control of held) {
       if (!now.has(control)) pressControl(control, false);
     }
     for (const control of now) {
       if (!held.has(control)) pressControl(control, true);
+    }
+  }
+  // After a rotation or a resize the controls move under the fingers: a
+  // control no longer under any finger lets go.
+  function releaseMovedControls() {
+    if (!held.size) return;
+    const under = new Set(fingersAt.map(([x, y]) => controlAt(x, y)));
+    for (const control of [...held]) {
+      if (!under.has(control)) pressControl(control, false);
     }
   }
   function pressControl(control, down) {
@@ -260,15 +387,92 @@
     if (gameModule) gameModule._vardomine_touch_key(Number(control.dataset.key), down ? 1 : 0);
   }
   for (const type of ['touchstart', 'touchmove', 'touchend', 'touchcancel']) {
-    controls.addEventListener(type, updateHeld, { passive: false });
+    window.addEventListener(type, updateHeld, { passive: false });
   }
-  // The end of a touch is what lets the browser start the sound.
-  controls.addEventListener('touchend', wakeSound);
   game.addEventListener('contextmenu', (event) => event.preventDefault());
-  function wakeSound() {
-    const context = gameModule && gameModule.SDL2 && gameModule.SDL2.audioContext;
-    if (context && context.state === 'suspended') context.resume().catch(() => {});
+
+  // The rules, the keys and the rest of the page lie below the game: on a
+  // touch screen the title's How to play control scrolls to them (and a
+  // finger outside the controls scrolls, at the title).
+  const rulesButton = document.getElementById('rules');
+  function openRules(event) {
+    event.preventDefault();
+    document.getElementById('about').scrollIntoView({ block: 'start' });
   }
+  rulesButton.addEventListener('touchend', openRules);
+  rulesButton.addEventListener('click', openRules);
+
+  // The browser lets a page start its sound only inside a gesture, iOS only
+  // inside a touchend or a click; after a call or a switch to another app
+  // iOS leaves the sound 'interrupted', and the next gesture wakes it too.
+  function wakeSound() {
+    const context = gameSettings && gameSettings.SDL2 && gameSettings.SDL2.audioContext;
+    if (context && (context.state === 'suspended' || context.state === 'interrupted')) {
+      context.resume().catch(() => {});
+    }
+  }
+  for (const type of ['touchend', 'click', 'keydown']) window.addEventListener(type, wakeSound, true);
+
+  // ---- Awake in play -------------------------------------------------------------
+  // The screen stays on while a game is played: a held ▲ that does not move
+  // may not count as a touch for the phone. The lock goes on the end screen
+  // or when the page is hidden (the browser lets it go then), and is asked
+  // again when the page comes back. Where there is no such lock, or the
+  // browser refuses it, the game plays as it did.
+  let wakeLock = null;
+  let askingWake = false;
+  function keepAwake() {
+    const wanted = body.dataset.state === 'playing' && body.dataset.scene === 'play' &&
+      document.visibilityState === 'visible';
+    if (!wanted && wakeLock) {
+      const lock = wakeLock;
+      wakeLock = null;
+      lock.release().catch(() => {});
+      return;
+    }
+    if (!wanted || wakeLock || askingWake) return;
+    let locks;
+    try {
+      locks = navigator.wakeLock;
+    } catch (error) {
+      return;
+    }
+    if (!locks || typeof locks.request !== 'function') return;
+    askingWake = true;
+    Promise.resolve().then(() => locks.request('screen')).then((lock) => {
+      askingWake = false;
+      wakeLock = lock;
+      lock.addEventListener('release', () => {
+        if (wakeLock === lock) wakeLock = null;
+      });
+      keepAwake();  // the scene may have changed while the browser answered
+    }, () => {
+      askingWake = false;
+    });
+  }
+  document.addEventListener('visibilitychange', keepAwake);
+
+  // ---- Pads ------------------------------------------------------------------------
+  // The game asks the browser for its pads only once one is there, and the
+  // page listens for one only on the title, where a pad's Start begins a
+  // game: while anything listens, chromium polls the pads on a thread of its
+  // own (a few per cent of a core), so play without a pad polls nothing. A
+  // pad shows itself to the page when one of its buttons is pressed.
+  let padConnected = false;
+  function tellPads() {
+    if (padConnected && gameModule) gameModule._vardomine_pads_connected();
+  }
+  function noticePad() {
+    padConnected = true;
+    window.removeEventListener('gamepadconnected', noticePad);
+    tellPads();
+  }
+  function listenForPads(listen) {
+    if (padConnected) return;
+    if (listen) window.addEventListener('gamepadconnected', noticePad);
+    else window.removeEventListener('gamepadconnected', noticePad);
+  }
+  listenForPads(true);
 
   // In a host's frame the keys are the frame's only while it has the
   // keyboard: until then a cover asks for the click or tap that gives it.
@@ -297,9 +501,16 @@
     const still = body.classList.contains('touch') && scene === 'play';
     if (still) window.scrollTo(0, 0);
     document.documentElement.classList.toggle('still', still);
+    keepAwake();
+    listenForPads(scene === 'title');
   }
 
+  // iPhone's Safari has no fullscreen for a page's element: no button there.
+  const canFill = typeof game.requestFullscreen === 'function' && document.fullscreenEnabled !== false;
+  document.getElementById('fullscreen').hidden = !canFill;
+
   function switchFullscreen() {
+    if (!canFill) return;
     if (document.fullscreenElement) {
       document.exitFullscreen();
     } else if (game.requestFullscreen) {
@@ -417,7 +628,7 @@
   // (SDL keeps the game's keys from scrolling the page.)
   window.addEventListener('keydown', (event) => {
     if (body.dataset.state !== 'playing') return;
-    if ((event.key === 'F11' || (event.key === 'Enter' && event.altKey)) && !event.repeat) {
+    if ((event.key === 'F11' || (event.key === 'Enter' && event.altKey)) && !event.repeat && canFill) {
       event.preventDefault();
       switchFullscreen();
     }
@@ -458,12 +669,23 @@
   async function play(fetched, releaseCopy) {
     const [program, files] = await fetched;
     loaded.style.width = '100%';
+    // A game that cannot go on lets another tab of the browser play.
+    const failAndRelease = (text) => {
+      fail(text);
+      releaseCopy();
+    };
+    // An error the program does not catch stops its frames for good.
+    window.addEventListener('error', (event) => {
+      if (body.dataset.state === 'playing' && /vardomine\.js/.test(event.filename || '')) {
+        failAndRelease(`VARDOMINE stopped: ${event.message}`);
+      }
+    });
 
     gameSettings = {
       canvas,
       instantiateWasm: (imports, receive) => {
         WebAssembly.instantiate(program, imports).then((instance) => receive(instance, program),
-          (error) => fail(`VARDOMINE could not start: ${error.message}`));
+          (error) => failAndRelease(`VARDOMINE could not start: ${error.message}`));
         return {};
       },
       print: (text) => console.log(text),
@@ -476,7 +698,7 @@
       preRun: [(module) => {
         files.forEach((bytes, i) => { if (bytes) module.FS.writeFile(dataFiles[i], bytes); });
       }],
-      onAbort: (what) => fail(`VARDOMINE stopped: ${what}`),
+      onAbort: (what) => failAndRelease(`VARDOMINE stopped: ${what}`),
       vardomine: {
         gameSays: (what) => {
           if (what === 'playing') {
@@ -498,13 +720,16 @@
             showNotice('VARDOMINE has ended.', true);
             releaseCopy();
           } else if (what === 'cannot-start') {
-            fail('VARDOMINE cannot start in this browser.');
-            releaseCopy();
+            failAndRelease('VARDOMINE cannot start in this browser.');
+          } else if (what === 'cannot-show') {
+            setScene('ended');
+            failAndRelease('VARDOMINE cannot show its screen in this browser.');
           }
         },
       },
     };
     gameModule = await createVardomine(gameSettings);
+    tellPads();
   }
 
   // One copy per browser: the tab that holds the lock plays, later ones say so.

@@ -55,7 +55,9 @@ self.addEventListener('activate', (event) => {
 });
 
 // The site's own files from this build's cache; the folder itself is its
-// index.html. Anything else goes to the network as it would without a worker.
+// index.html. Anything else goes to the network as it would without a worker,
+// and so does a file the cache cannot give: storage full, evicted, or a
+// private window's quota must not keep the site from a player online.
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET') return;
@@ -67,7 +69,12 @@ self.addEventListener('fetch', (event) => {
   const name = address.slice(self.registration.scope.length);
   if (!Object.prototype.hasOwnProperty.call(files, name)) return;
   event.respondWith((async () => {
-    const cache = await caches.open(cacheName);
-    return (await cache.match(address)) || fetch(request);
+    try {
+      const kept = await (await caches.open(cacheName)).match(address);
+      if (kept) return kept;
+    } catch (error) {
+      // from the network below
+    }
+    return fetch(request);
   })());
 });
