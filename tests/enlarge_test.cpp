@@ -84,6 +84,32 @@ TEST(Enlarge, EveryTargetPixelShowsTheScreenPixelItsPlaceNames) {
   }
 }
 
+// At twice, the usual case goes four pixels at a time: a width that is no
+// multiple of four still shows its last pixels, in either order.
+TEST(Enlarge, AtTwiceEveryColumnShowsForAnyWidth) {
+  constexpr int kHeight = 3;
+  for (const enlarge::Order order : {enlarge::Order::AsScreen, enlarge::Order::RedBlueSwapped}) {
+    for (const int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 317}) {
+      SCOPED_TRACE(testing::Message() << "width " << width << (order == enlarge::Order::AsScreen ? "" : ", swapped"));
+      const std::vector<std::uint32_t> screen = NumberedScreen(width, kHeight);
+      Target target(width * 2, kHeight * 2);
+      enlarge::Enlarge(screen.data(), width, kHeight, target.pixels, order);
+      int wrong = 0;
+      for (int y = 0; y < kHeight * 2; ++y) {
+        for (int x = 0; x < width * 2 + 3; ++x) {
+          std::uint32_t expected = kUntouched;
+          if (x < width * 2) {
+            expected = screen[static_cast<std::size_t>(y / 2 * width + x / 2)];
+            if (order == enlarge::Order::RedBlueSwapped) expected = Swapped(expected);
+          }
+          if (target.At(x, y) != expected && ++wrong <= 3) ADD_FAILURE() << "pixel " << x << "," << y;
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
 TEST(Enlarge, ClearBorderPaintsAllButTheScreensArea) {
   Target target(1100, 640);
   enlarge::ClearBorder(320, 240, target.pixels, kBorder);
