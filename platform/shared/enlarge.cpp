@@ -13,9 +13,16 @@ struct Covered {
   int bottom;
 };
 
-Covered CoveredBy(const enlarge::Place& place, int screenWidth, int screenHeight, const enlarge::Pixels& target) {
+// The same for the screen's rows [firstRow, endRow) alone.
+Covered CoveredByRows(const enlarge::Place& place, int screenWidth, int firstRow, int endRow,
+                      const enlarge::Pixels& target) {
   return Covered{std::max(0, place.x), std::min(target.width, place.x + screenWidth * place.factor),
-                 std::max(0, place.y), std::min(target.height, place.y + screenHeight * place.factor)};
+                 std::max(0, place.y + firstRow * place.factor),
+                 std::min(target.height, place.y + endRow * place.factor)};
+}
+
+Covered CoveredBy(const enlarge::Place& place, int screenWidth, int screenHeight, const enlarge::Pixels& target) {
+  return CoveredByRows(place, screenWidth, 0, screenHeight, target);
 }
 
 std::uint32_t AsScreen(std::uint32_t pixel) { return pixel; }
@@ -48,10 +55,11 @@ void DoubleRow(const std::uint32_t* source, int screenWidth, std::uint32_t* row)
 
 // One loop for each order, so the usual one does no work per pixel.
 template <std::uint32_t (*Convert)(std::uint32_t)>
-void EnlargeAs(const std::uint32_t* screen, int screenWidth, int screenHeight, const enlarge::Pixels& target) {
+void EnlargeAs(const std::uint32_t* screen, int screenWidth, int screenHeight, const enlarge::Pixels& target,
+               int firstRow, int endRow) {
   const enlarge::Place place = enlarge::PlaceIn(screenWidth, screenHeight, target.width, target.height);
   const int factor = place.factor;
-  const auto [left, right, top, bottom] = CoveredBy(place, screenWidth, screenHeight, target);
+  const auto [left, right, top, bottom] = CoveredByRows(place, screenWidth, firstRow, endRow, target);
   if (left >= right || top >= bottom) return;
   const std::size_t rowBytes = static_cast<std::size_t>(right - left) * sizeof(std::uint32_t);
   for (int y = top; y < bottom;) {
@@ -82,11 +90,26 @@ Place PlaceIn(int screenWidth, int screenHeight, int targetWidth, int targetHeig
 }
 
 void Enlarge(const std::uint32_t* screen, int screenWidth, int screenHeight, const Pixels& target, Order order) {
+  EnlargeRows(screen, screenWidth, screenHeight, target, order, 0, screenHeight);
+}
+
+void EnlargeRows(const std::uint32_t* screen, int screenWidth, int screenHeight, const Pixels& target, Order order,
+                 int firstRow, int endRow) {
+  firstRow = std::max(0, firstRow);
+  endRow = std::min(screenHeight, endRow);
   if (order == Order::RedBlueSwapped) {
-    EnlargeAs<RedBlueSwapped>(screen, screenWidth, screenHeight, target);
+    EnlargeAs<RedBlueSwapped>(screen, screenWidth, screenHeight, target, firstRow, endRow);
   } else {
-    EnlargeAs<AsScreen>(screen, screenWidth, screenHeight, target);
+    EnlargeAs<AsScreen>(screen, screenWidth, screenHeight, target, firstRow, endRow);
   }
+}
+
+Area RowsArea(int screenWidth, int screenHeight, const Pixels& target, int firstRow, int endRow) {
+  const Place place = PlaceIn(screenWidth, screenHeight, target.width, target.height);
+  const auto [left, right, top, bottom] =
+      CoveredByRows(place, screenWidth, std::max(0, firstRow), std::min(screenHeight, endRow), target);
+  if (left >= right || top >= bottom) return Area{0, 0, 0, 0};
+  return Area{left, top, right - left, bottom - top};
 }
 
 void ClearBorder(int screenWidth, int screenHeight, const Pixels& target, std::uint32_t colour) {
