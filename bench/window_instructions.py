@@ -22,7 +22,7 @@ SHORT, LONG = 300, 900
 PARTS = [
     ("frame, all but its wait", "RunFrame(GameState&)"),
     ("  present", "PresentFrame()"),
-    ("    enlarged copy", "enlarge::Enlarge("),
+    ("    enlarged copy", "enlarge::Enlarge"),  # Enlarge, or EnlargeRows where a frame sends its changes
     ("    debug layer (time line)", "screen::DrawDebugLayer()"),
     ("  scene", "RunScene(GameState&)"),
     ("  clear", "ClearScreen()"),
@@ -46,7 +46,8 @@ def inclusive(out):
 
 
 def count(counts, name):
-    return next((value for function, value in counts.items() if name in function), 0)
+    # The largest of the functions so named: the outermost.
+    return max((value for function, value in counts.items() if name in function), default=0)
 
 
 def measure(bin_dir, assets, out_dir, tag):
