@@ -104,26 +104,34 @@ std::vector<int> Span(int first, int end) {
   return rows;
 }
 
-// A frame writes only the band of rows that changed since the last show;
-// whatever the framebuffer last got another way (the linear filter, a window
-// made anew) is written whole.
+// A frame writes only the bands of rows that changed since the last show (a
+// few at most, the rest in the last); whatever the framebuffer last got
+// another way (the linear filter, a window made anew) is written whole.
 TEST_F(SurfacePresent, AFrameWritesOnlyTheRowsThatChanged) {
   struct Step {
     const char* name;
-    int firstChanged;  // the screen's rows [firstChanged, endChanged) take a new colour
-    int endChanged;
+    std::vector<int> changed;  // the screen's rows that take a new colour
     bool bilinear;
     std::vector<int> rewritten;
   };
+  const auto join = [](std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
   const Step steps[] = {
-      {"the first show writes everything", 0, 0, false, Span(0, 480)},
-      {"nothing changed: nothing written", 0, 0, false, {}},
-      {"a band in the middle", 100, 110, false, Span(200, 220)},
-      {"two bands: the rows between them too", 0, 2, false, Span(0, 4)},
-      {"the last row", 239, 240, false, Span(478, 480)},
-      {"the linear filter writes everything", 0, 0, true, Span(0, 480)},
-      {"sharp after it, nothing changed: everything", 0, 0, false, Span(0, 480)},
-      {"then a band alone again", 50, 51, false, Span(100, 102)},
+      {"the first show writes everything", {}, false, Span(0, 480)},
+      {"nothing changed: nothing written", {}, false, {}},
+      {"a band in the middle", Span(100, 110), false, Span(200, 220)},
+      {"two bands, and nothing between them", join(Span(0, 2), Span(100, 110)), false,
+       join(Span(0, 4), Span(200, 220))},
+      {"the last row", {239}, false, Span(478, 480)},
+      {"five rows apart: the last two in one band",
+       {10, 20, 30, 40, 50},
+       false,
+       join(join(Span(20, 22), Span(40, 42)), join(Span(60, 62), Span(80, 102)))},
+      {"the linear filter writes everything", {}, true, Span(0, 480)},
+      {"sharp after it, nothing changed: everything", {}, false, Span(0, 480)},
+      {"then a band alone again", {50}, false, Span(100, 102)},
   };
   std::vector<std::uint32_t> screen = TwoHalves();
   std::uint32_t colour = 0xFF000010u;
@@ -131,7 +139,7 @@ TEST_F(SurfacePresent, AFrameWritesOnlyTheRowsThatChanged) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     colour += 0x10;
-    for (int y = step.firstChanged; y < step.endChanged; ++y)
+    for (const int y : step.changed)
       for (int x = 0; x < kWidth; ++x) screen[y * kWidth + x] = colour;
     Mark(surface);
     ASSERT_TRUE(surface_present::Show(window_, screen.data(), kWidth, kHeight, step.bilinear)) << SDL_GetError();

@@ -18,10 +18,11 @@ struct Painted {
 Painted g_painted;
 
 // The screen as it was last enlarged into that framebuffer. A frame enlarges
-// and sends only the band of rows that changed since (in play about a third
-// of the screen: the walkers, the player and the time line); a show with
-// nothing changed is the window asking for its picture again (uncovered), and
-// gets the whole area sent from the framebuffer as it stands.
+// and sends only the bands of rows that changed since (in play the walkers'
+// and the player's, about a third of the screen, and the time line's while it
+// counts); a show with nothing changed is the window asking for its picture
+// again (uncovered), and gets the whole area sent from the framebuffer as it
+// stands.
 struct Shown {
   std::vector<std::uint32_t> pixels;
   int width = 0;
@@ -30,42 +31,59 @@ struct Shown {
 };
 Shown g_shown;
 
-// The rows [first, end) that differ from those last shown; first == end when none do.
+// Rows [first, end) of the screen.
 struct Band {
   int first;
   int end;
 };
+// A few bands at most: the rest of the changes go into the last one.
+constexpr int kMostBands = 4;
+struct Bands {
+  Band band[kMostBands];
+  int count;
+};
 
-Band ChangedRows(const std::uint32_t* pixels, int width, int height) {
+// The bands of rows that differ from those last shown; all the screen when
+// nothing was shown at this size.
+Bands ChangedBands(const std::uint32_t* pixels, int width, int height) {
+  if (!g_shown.valid || g_shown.width != width || g_shown.height != height) {
+    g_shown.pixels.resize(static_cast<std::size_t>(width) * height);
+    g_shown.width = width;
+    g_shown.height = height;
+    return Bands{{Band{0, height}}, 1};
+  }
   const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(std::uint32_t);
   const auto same = [&](int y) {
     const std::size_t at = static_cast<std::size_t>(y) * width;
     return std::memcmp(pixels + at, g_shown.pixels.data() + at, rowBytes) == 0;
   };
-  int first = 0;
-  while (first < height && same(first)) ++first;
-  if (first == height) return Band{height, height};
-  int end = height;
-  while (same(end - 1)) --end;
-  return Band{first, end};
+  Bands bands{};
+  for (int y = 0; y < height;) {
+    if (same(y)) {
+      ++y;
+      continue;
+    }
+    int end = y + 1;
+    while (end < height && !same(end)) ++end;
+    if (bands.count < kMostBands) {
+      bands.band[bands.count++] = Band{y, end};
+    } else {
+      bands.band[kMostBands - 1].end = end;
+    }
+    y = end;
+  }
+  return bands;
 }
 
-// The band of rows now in the framebuffer, kept for the next frame to compare.
-void Remember(const std::uint32_t* pixels, int width, int height, Band band) {
-  if (!g_shown.valid || g_shown.width != width || g_shown.height != height) {
-    g_shown.pixels.resize(static_cast<std::size_t>(width) * height);
-    g_shown.width = width;
-    g_shown.height = height;
-    band = Band{0, height};
-  }
-  // Row by row: one copy of the whole band would be glibc's rep movsb, which
-  // callgrind counts byte by byte.
+// A band of rows now in the framebuffer, kept for the next frame to compare.
+// Row by row: one copy of a whole band would be glibc's rep movsb, which
+// callgrind counts byte by byte.
+void Remember(const std::uint32_t* pixels, int width, Band band) {
   const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(std::uint32_t);
   for (int y = band.first; y < band.end; ++y) {
     const std::size_t at = static_cast<std::size_t>(y) * width;
     std::memcpy(g_shown.pixels.data() + at, pixels + at, rowBytes);
   }
-  g_shown.valid = true;
 }
 
 bool IsScreenLayout(Uint32 format) { return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888; }
@@ -112,23 +130,30 @@ bool Show(SDL_Window* window, const std::uint32_t* pixels, int width, int height
   // SDL's stretch converts no colours: the linear filter only where the layouts match.
   const bool blended =
       bilinear && order == enlarge::Order::AsScreen && ShowBilinear(pixels, width, height, surface, area);
-  SDL_Rect changed = area;
+  const SDL_Rect whole{0, 0, surface->w, surface->h};
+  SDL_Rect sent[kMostBands];
+  int count = 0;
   if (blended) {
     g_shown.valid = false;
   } else {
-    const bool comparable = g_shown.valid && g_shown.width == width && g_shown.height == height;
-    const Band band = comparable ? ChangedRows(pixels, width, height) : Band{0, height};
-    if (band.first < band.end) {
+    const Bands bands = ChangedBands(pixels, width, height);
+    for (int i = 0; i < bands.count; ++i) {
+      const Band band = bands.band[i];
       enlarge::EnlargeRows(pixels, width, height, target, order, band.first, band.end);
-      Remember(pixels, width, height, band);
+      Remember(pixels, width, band);
       const enlarge::Area rows = enlarge::RowsArea(width, height, target, band.first, band.end);
-      changed = SDL_Rect{rows.x, rows.y, rows.width, rows.height};
+      const SDL_Rect rect{rows.x, rows.y, rows.width, rows.height};
+      if (SDL_IntersectRect(&rect, &whole, &sent[count])) ++count;
     }
+    g_shown.valid = true;
   }
-  const SDL_Rect whole{0, 0, surface->w, surface->h};
-  SDL_Rect sent{};
-  if (fresh || !SDL_IntersectRect(&changed, &whole, &sent)) sent = whole;
-  return SDL_UpdateWindowSurfaceRects(window, &sent, 1) == 0;
+  // Nothing changed, or the linear filter: the whole area.
+  if (count == 0 && SDL_IntersectRect(&area, &whole, &sent[0])) count = 1;
+  if (fresh || count == 0) {
+    sent[0] = whole;
+    count = 1;
+  }
+  return SDL_UpdateWindowSurfaceRects(window, sent, count) == 0;
 }
 
 void Forget() { g_painted = Painted{}; }
