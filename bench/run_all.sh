@@ -16,7 +16,7 @@
 #                                         rounds), and what lies between each frame's stamp and its present
 #   bash bench/run_all.sh window-instructions
 #                                         instructions per play frame of the real game in its window
-#                                         (callgrind, exact), this build and CPU_AGAINST's side by side
+#                                         (callgrind, within 0.5 %), this build and CPU_AGAINST's side by side
 #   bash bench/run_all.sh music           the game in play with and without its tune (what the mixer thread costs)
 #   bash bench/run_all.sh renderers       the bare loop on each SDL2 renderer (where present time goes)
 #   bash bench/run_all.sh web             the browser build (WEB_BUILD, build-web unless set): bytes, first

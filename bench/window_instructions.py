@@ -7,8 +7,9 @@ Runs each build's frame_timer in play (--play 8, the SDL back end under
 Xvfb, the window's framebuffer) under callgrind twice, for 300 and for 900
 frames, and gives each part's count per frame as the difference of the two
 over 600 frames, so start-up and the end fall out. The counts of the frame's
-own work are exact and do not move with the machine's load, so two commits
-can be compared on a loaded machine, where CPU time cannot. The wait's clock
+own work do not move with the machine's load (two runs of one build differ
+by half a percent at most), so two commits can be compared on a loaded
+machine, where CPU time cannot. The wait's clock
 reads and the music's mixing follow the wall clock (under callgrind a frame
 takes longer), so they are given but say little. Needs DISPLAY.
 """
