@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """CPU time and cadence of the game and the bare loop, sleeping and busy, side by side.
 
-  cpu_cadence.py BIN_DIR ASSET_DIR OUT_DIR [RUNS] [WAITS]
+  cpu_cadence.py BIN_DIR ASSET_DIR OUT_DIR [RUNS] [WAITS] [NAME=BIN_DIR,...]
 
 Runs, in turn and RUNS times (3 unless given), the bare loop, the game on its
 title and the game in play (frame_timer --play 8: Space held through the back
 end's held keys), each once with the sleeping wait and once with --busy (the
 clock read for the whole wait, as before); WAITS ("busy,sleep" unless given)
-may keep one of the two. Each run is 900 frames; the process's
+may keep one of the two. Other builds of the game (NAME=BIN_DIR, each a
+build's bench folder, such as another commit's) play in the same rounds, right
+after this one's, so each is set beside the same bare loop and the same load.
+Each run is 900 frames; the process's
 user+sys time (all its threads, from /proc/PID/stat) is read 3 s and 13 s in,
 so start-up and the end are left out, and divided by the wall time between.
 The cadence is how far each pacing stamp lies from the one before plus 16,666
@@ -64,13 +67,17 @@ def run(command, out, assets):
 def main():
     bin_dir, assets, out_dir = (pathlib.Path(a).resolve() for a in sys.argv[1:4])
     runs = int(sys.argv[4]) if len(sys.argv) > 4 else 3
-    waits = sys.argv[5].split(",") if len(sys.argv) > 5 else ["busy", "sleep"]
+    waits = sys.argv[5].split(",") if len(sys.argv) > 5 and sys.argv[5] else ["busy", "sleep"]
+    others = [a.split("=", 1) for a in sys.argv[6].split(",")] if len(sys.argv) > 6 and sys.argv[6] else []
     out_dir.mkdir(parents=True, exist_ok=True)
     programs = {
         "bare loop": [str(bin_dir / "bare_loop"), "--frames", str(FRAMES)],
         "game, title": [str(bin_dir / "frame_timer"), "--frames", str(FRAMES)],
         "game, play": [str(bin_dir / "frame_timer"), "--frames", str(FRAMES), "--play", "8"],
     }
+    for name, other in others:
+        programs[f"{name}, play"] = [str(pathlib.Path(other).resolve() / "frame_timer"), "--frames", str(FRAMES),
+                                     "--play", "8"]
     results = {}
     for number in range(1, runs + 1):
         for name, command in programs.items():
@@ -86,7 +93,7 @@ def main():
         print(f"{name:12} {wait:6} " + " ".join(f"{c:>26}" for c in cells))
     for wait in waits:
         bare = results[("bare loop", wait)]
-        for name in ("game, title", "game, play"):
+        for name in [n for n in programs if n != "bare loop"]:
             game = results[(name, wait)]
             cpu = statistics.median(v[0] for v in game) / statistics.median(v[0] for v in bare)
             # Run by run against the bare loop of the same round: present entry's median and p99.

@@ -11,8 +11,12 @@
 #   bash bench/run_all.sh pacing          frame periods over 1,200 frames, other core idle, then busy
 #   bash bench/run_all.sh cpu             CPU time per second and cadence (stamps, present entry), sleeping wait
 #                                         against busy, game and bare loop (CPU_RUNS rounds, 3 unless set;
-#                                         CPU_WAITS=sleep keeps the sleeping wait alone), and what lies
-#                                         between each frame's stamp and its present
+#                                         CPU_WAITS=sleep keeps the sleeping wait alone;
+#                                         CPU_AGAINST=NAME=BIN_DIR,... plays other builds in the same
+#                                         rounds), and what lies between each frame's stamp and its present
+#   bash bench/run_all.sh window-instructions
+#                                         instructions per play frame of the real game in its window
+#                                         (callgrind, within 0.5 %), this build and CPU_AGAINST's side by side
 #   bash bench/run_all.sh music           the game in play with and without its tune (what the mixer thread costs)
 #   bash bench/run_all.sh renderers       the bare loop on each SDL2 renderer (where present time goes)
 #   bash bench/run_all.sh web             the browser build (WEB_BUILD, build-web unless set): bytes, first
@@ -214,10 +218,20 @@ figure_renderers() {
 figure_cpu() {
   start_xvfb
   wait_quiet cpu
-  python3 "$ROOT/bench/cpu_cadence.py" "$BIN" "$ROOT/assets" "$OUT" "${CPU_RUNS:-3}" "${CPU_WAITS:-busy,sleep}" |
+  python3 "$ROOT/bench/cpu_cadence.py" "$BIN" "$ROOT/assets" "$OUT" "${CPU_RUNS:-3}" "${CPU_WAITS:-busy,sleep}" "${CPU_AGAINST:-}" |
     tee "$OUT/cpu-summary.txt"
   python3 "$ROOT/bench/summarise.py" between "$OUT"/cpu-*.csv | tee -a "$OUT/cpu-summary.txt"
   log "cpu: load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
+}
+
+# The frame's parts in instructions, which the load does not move: this build
+# and each of CPU_AGAINST (NAME=BIN_DIR,...), such as another commit's.
+figure_window_instructions() {
+  start_xvfb
+  local builds=("this=$BIN")
+  [ -n "${CPU_AGAINST:-}" ] && IFS=, read -ra others <<<"$CPU_AGAINST" && builds+=("${others[@]}")
+  python3 "$ROOT/bench/window_instructions.py" "$ROOT/assets" "$OUT" "${builds[@]}" |
+    tee "$OUT/window-instructions-summary.txt"
 }
 
 # The browser build in Debian's chromium and firefox-esr (bench/web/run.js),
@@ -248,6 +262,7 @@ main() {
   for figure in "${figures[@]}"; do
     case $figure in
       frame | callgrind | whole | startup | pacing | cpu | music | renderers | web) "figure_$figure" ;;
+      window-instructions) figure_window_instructions ;;
       all) for f in frame callgrind whole startup pacing cpu music renderers; do "figure_$f"; done ;;
       *) echo "unknown figure: $figure" >&2; exit 2 ;;
     esac

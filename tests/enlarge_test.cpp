@@ -84,6 +84,81 @@ TEST(Enlarge, EveryTargetPixelShowsTheScreenPixelItsPlaceNames) {
   }
 }
 
+// At twice, the usual case goes four pixels at a time: a width that is no
+// multiple of four still shows its last pixels, in either order.
+TEST(Enlarge, AtTwiceEveryColumnShowsForAnyWidth) {
+  constexpr int kHeight = 3;
+  for (const enlarge::Order order : {enlarge::Order::AsScreen, enlarge::Order::RedBlueSwapped}) {
+    for (const int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 317}) {
+      SCOPED_TRACE(testing::Message() << "width " << width << (order == enlarge::Order::AsScreen ? "" : ", swapped"));
+      const std::vector<std::uint32_t> screen = NumberedScreen(width, kHeight);
+      Target target(width * 2, kHeight * 2);
+      enlarge::Enlarge(screen.data(), width, kHeight, target.pixels, order);
+      int wrong = 0;
+      for (int y = 0; y < kHeight * 2; ++y) {
+        for (int x = 0; x < width * 2 + 3; ++x) {
+          std::uint32_t expected = kUntouched;
+          if (x < width * 2) {
+            expected = screen[static_cast<std::size_t>(y / 2 * width + x / 2)];
+            if (order == enlarge::Order::RedBlueSwapped) expected = Swapped(expected);
+          }
+          if (target.At(x, y) != expected && ++wrong <= 3) ADD_FAILURE() << "pixel " << x << "," << y;
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
+// A band of the screen's rows: EnlargeRows writes exactly the area RowsArea
+// names, and leaves the rest of the target as it was.
+TEST(Enlarge, ABandOfRowsWritesOnlyItsArea) {
+  constexpr int kWidth = 320;
+  constexpr int kHeight = 240;
+  struct BandCase {
+    const char* name;
+    int targetWidth;
+    int targetHeight;
+    int firstRow;
+    int endRow;
+    enlarge::Area area;
+  };
+  const BandCase cases[] = {
+      {"ABandAtTwice", 640, 480, 10, 20, {0, 20, 640, 20}},
+      {"TheWholeScreenCentred", 1100, 640, 0, 240, {230, 80, 640, 480}},
+      {"TheLastRowsPastTheEndCut", 640, 480, 235, 300, {0, 470, 640, 10}},
+      {"ASmallerTargetCutsTheBand", 200, 100, 60, 80, {0, 0, 200, 10}},
+      {"ABandAboveASmallerTargetIsNothing", 200, 100, 0, 30, {0, 0, 0, 0}},
+      {"NoRowsIsNothing", 640, 480, 12, 12, {0, 0, 0, 0}},
+  };
+  const std::vector<std::uint32_t> screen = NumberedScreen(kWidth, kHeight);
+  for (const BandCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const enlarge::Area area =
+        enlarge::RowsArea(kWidth, kHeight, {nullptr, c.targetWidth, c.targetHeight, 0}, c.firstRow, c.endRow);
+    EXPECT_EQ(area.x, c.area.x);
+    EXPECT_EQ(area.y, c.area.y);
+    EXPECT_EQ(area.width, c.area.width);
+    EXPECT_EQ(area.height, c.area.height);
+    Target target(c.targetWidth, c.targetHeight);
+    enlarge::EnlargeRows(screen.data(), kWidth, kHeight, target.pixels, enlarge::Order::AsScreen, c.firstRow, c.endRow);
+    const enlarge::Place place = enlarge::PlaceIn(kWidth, kHeight, c.targetWidth, c.targetHeight);
+    int wrong = 0;
+    for (int y = 0; y < c.targetHeight; ++y) {
+      for (int x = 0; x < c.targetWidth + 3; ++x) {
+        const bool inside =
+            x >= c.area.x && x < c.area.x + c.area.width && y >= c.area.y && y < c.area.y + c.area.height;
+        const std::uint32_t expected =
+            inside
+                ? screen[static_cast<std::size_t>((y - place.y) / place.factor * kWidth + (x - place.x) / place.factor)]
+                : kUntouched;
+        if (target.At(x, y) != expected && ++wrong <= 3) ADD_FAILURE() << "pixel " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(Enlarge, ClearBorderPaintsAllButTheScreensArea) {
   Target target(1100, 640);
   enlarge::ClearBorder(320, 240, target.pixels, kBorder);

@@ -86,4 +86,74 @@ TEST_F(SurfacePresent, TheBilinearFilterBlendsTheEdgeAndKeepsTheFlatParts) {
   EXPECT_NE(beside, kRightColour & 0xFFFFFFu);
 }
 
+constexpr std::uint32_t kMarker = 0xFF00FF;  // in the framebuffer, a pixel no show has written since
+
+void Mark(SDL_Surface* surface) { SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 0, 255)); }
+
+// Which of the framebuffer's rows a show rewrote: those no longer marked.
+std::vector<int> RewrittenRows(SDL_Surface* surface) {
+  std::vector<int> rows;
+  for (int y = 0; y < surface->h; ++y)
+    if (At(surface, 100, y) != kMarker) rows.push_back(y);
+  return rows;
+}
+
+std::vector<int> Span(int first, int end) {
+  std::vector<int> rows;
+  for (int y = first; y < end; ++y) rows.push_back(y);
+  return rows;
+}
+
+// A frame writes only the bands of rows that changed since the last show (a
+// few at most, the rest in the last); whatever the framebuffer last got
+// another way (the linear filter, a window made anew) is written whole.
+TEST_F(SurfacePresent, AFrameWritesOnlyTheRowsThatChanged) {
+  struct Step {
+    const char* name;
+    std::vector<int> changed;  // the screen's rows that take a new colour
+    bool bilinear;
+    std::vector<int> rewritten;
+  };
+  const auto join = [](std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Step steps[] = {
+      {"the first show writes everything", {}, false, Span(0, 480)},
+      {"nothing changed: nothing written", {}, false, {}},
+      {"a band in the middle", Span(100, 110), false, Span(200, 220)},
+      {"two bands, and nothing between them", join(Span(0, 2), Span(100, 110)), false,
+       join(Span(0, 4), Span(200, 220))},
+      {"the last row", {239}, false, Span(478, 480)},
+      {"five rows apart: the last two in one band",
+       {10, 20, 30, 40, 50},
+       false,
+       join(join(Span(20, 22), Span(40, 42)), join(Span(60, 62), Span(80, 102)))},
+      {"the linear filter writes everything", {}, true, Span(0, 480)},
+      {"sharp after it, nothing changed: everything", {}, false, Span(0, 480)},
+      {"then a band alone again", {50}, false, Span(100, 102)},
+  };
+  std::vector<std::uint32_t> screen = TwoHalves();
+  std::uint32_t colour = 0xFF000010u;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    colour += 0x10;
+    for (const int y : step.changed)
+      for (int x = 0; x < kWidth; ++x) screen[y * kWidth + x] = colour;
+    Mark(surface);
+    ASSERT_TRUE(surface_present::Show(window_, screen.data(), kWidth, kHeight, step.bilinear)) << SDL_GetError();
+    EXPECT_EQ(RewrittenRows(surface), step.rewritten);
+    // What was written is the screen's.
+    if (!step.bilinear) {
+      for (const int y : step.rewritten) ASSERT_EQ(At(surface, 100, y), screen[y / 2 * kWidth + 50] & 0xFFFFFFu) << y;
+    }
+  }
+  // A window made anew (Forget) gets everything again.
+  surface_present::Forget();
+  Mark(surface);
+  ASSERT_TRUE(surface_present::Show(window_, screen.data(), kWidth, kHeight, false)) << SDL_GetError();
+  EXPECT_EQ(RewrittenRows(surface), Span(0, 480));
+}
+
 }  // namespace

@@ -19,7 +19,10 @@ bool Fits(SDL_Window* window);
 
 // The screen on the window, at the largest whole factor, centred on black:
 // sharp, or for bilinear through SDL's linear stretch (where the layouts
-// match). False when the window has no framebuffer (SDL says why).
+// match). Only the band of rows that changed since the last show is written
+// and sent; a show with nothing changed sends the whole area again (the
+// window was uncovered). False when the window has no framebuffer (SDL says
+// why).
 bool Show(SDL_Window* window, const std::uint32_t* pixels, int width, int height, bool bilinear);
 
 // The window is gone: its framebuffer is not the next window's.

@@ -39,6 +39,21 @@ enum class Order { AsScreen, RedBlueSwapped };
 // when the target is new.
 void Enlarge(const std::uint32_t* screen, int screenWidth, int screenHeight, const Pixels& target,
              Order order = Order::AsScreen);
+// The same for the screen's rows [firstRow, endRow) alone: the target's other
+// rows stay as they were, so a frame that changed a band of rows writes only it.
+void EnlargeRows(const std::uint32_t* screen, int screenWidth, int screenHeight, const Pixels& target, Order order,
+                 int firstRow, int endRow);
+
+// A rectangle of the target's pixels.
+struct Area {
+  int x;
+  int y;
+  int width;
+  int height;
+};
+// Where the screen's rows [firstRow, endRow) lie in the target, cut to it: what
+// EnlargeRows writes. All zero when none of it lies in the target.
+Area RowsArea(int screenWidth, int screenHeight, const Pixels& target, int firstRow, int endRow);
 void ClearBorder(int screenWidth, int screenHeight, const Pixels& target, std::uint32_t colour);
 
 }  // namespace enlarge
