@@ -39,7 +39,7 @@ target_compile_definitions(bad_files_test PRIVATE
   VARDOMINE_CORPUS_DIR="${VARDOMINE_CORPUS_DIR}")
 add_dependencies(bad_files_test corpus)
 # One CTest entry per case, named for it (bad_files.Corpus/DataFile.*/back_missing,
-# ...), each in its own X server; each game busy-waits a core and needs held
-# keys seen, so nothing else runs meanwhile.
+# ...), each in its own X server and network namespace, so the cases run side
+# by side; each holds a key until its effect shows.
 gtest_discover_tests(bad_files_test TEST_PREFIX bad_files.
-                     PROPERTIES LABELS bad-files RUN_SERIAL TRUE TIMEOUT 120)
+                     PROPERTIES LABELS bad-files TIMEOUT 600)

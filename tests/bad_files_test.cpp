@@ -269,9 +269,7 @@ class Corpus : public realwin::RealWindowTest {
 
   // Whether the window is unmapped within kEffectMs.
   bool Unmapped(Window window) {
-    for (int i = 0; i < kEffectMs / 50 && x_->Viewable(window); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return !x_->Viewable(window);
+    return realwin::PollUntil([&] { return !x_->Viewable(window); }, kEffectMs);
   }
 
   // Return presses the box's one button. With no window manager the focus
@@ -303,15 +301,18 @@ TEST_P(DataFile, TitlePlayAndEscWorkAndABadFileIsNamedOnceWithItsFault) {
   std::optional<Image> play = StartPlay(game, &window);
   if (play) {
     // Captures again until the first walker is well in, at one pixel a frame
-    // from -32; it reaches the player only after more than two seconds.
+    // from -32 (however slowly the frames come); it reaches the player only
+    // after more than two seconds of frames.
     const Expected expected = DrawExpected(dir_.Path(), c);
     std::optional<int> walker;
-    for (int attempt = 0; attempt < 8 && play && ShowsPlay(*play); ++attempt) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-      play = x_->Capture(window);
-      if (play) walker = FindFirstWalker(*play, expected);
-      if (walker && *walker >= -16) break;
-    }
+    realwin::PollUntil(
+        [&] {
+          play = x_->Capture(window);
+          if (!play || !ShowsPlay(*play)) return true;
+          walker = FindFirstWalker(*play, expected);
+          return walker && *walker >= -16;
+        },
+        kEffectMs);
     ASSERT_TRUE(play && ShowsPlay(*play)) << "play did not go on";
     EXPECT_EQ(FirstDifference(*play, expected.pixels.data(), kSky), "") << "the background";
     EXPECT_EQ(FirstDifference(*play, expected.pixels.data(), kPlayer), "") << "the player";

@@ -9,5 +9,5 @@
 add_executable(lost_sound_device_test ${CMAKE_CURRENT_LIST_DIR}/lost_sound_device_test.cpp)
 target_link_libraries(lost_sound_device_test PRIVATE vardomine_sdl GTest::gtest_main)
 target_compile_definitions(lost_sound_device_test PRIVATE VARDOMINE_ASSETS_DIR="${PROJECT_SOURCE_DIR}/assets")
-gtest_discover_tests(lost_sound_device_test PROPERTIES TIMEOUT 120 LABELS sound-server
+gtest_discover_tests(lost_sound_device_test PROPERTIES TIMEOUT 600 LABELS sound-server
   ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/x11/lsan_suppressions.txt")

@@ -2,7 +2,8 @@
 // PulseAudio server of the test's own: its one sink, a null sink, is unloaded
 // and loaded again, as when a headset is unplugged and plugged in; or the
 // server itself is stopped and started again, as when a desktop restarts its
-// sound server. What the sink plays is recorded from its monitor. The server, its files and the
+// sound server. What the sink plays is recorded from its monitor, until what
+// each step needs has been heard. The server, its files and the
 // recorders go when the test ends; the machine's own sound server, if any, is
 // never reached (clients may not start one).
 #include <SDL.h>
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -89,6 +92,51 @@ double Level(const std::int16_t* sound, std::size_t count) {
   return sum / static_cast<double>(count);
 }
 
+// The recording's last seconds hold sound: every quarter of them is loud.
+// (A dropout of the recorder's takes samples out, and an underrun's short
+// silence does not quiet a whole quarter.)
+bool SoundFor(const std::vector<std::int16_t>& recording, double seconds) {
+  const std::size_t quarter = kRate / 4, quarters = static_cast<std::size_t>(seconds * 4);
+  if (recording.size() < quarter * quarters) return false;
+  for (std::size_t i = 1; i <= quarters; ++i)
+    if (Level(recording.data() + recording.size() - i * quarter, quarter) <= 100.0) return false;
+  return true;
+}
+
+// Where in the tune the recording's end plays, and how far the best match is
+// from the tune, against the level (0 is the tune itself).
+struct Place {
+  double seconds = 0;
+  double ratio = 1e300;
+};
+
+// Each eighth of a second of the recording's last second is looked for in the
+// tune, and the one that matches best gives the place: a dropout of the
+// recorder's or an underrun of the player's on a busy machine spoils a few
+// pieces, never all of them.
+// Only the tune's first untilSeconds are looked in.
+Place PlaceOfTheEnd(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& tune,
+                    double untilSeconds) {
+  const std::size_t window = kRate / 8;
+  const std::size_t until = std::min(tune.size(), static_cast<std::size_t>(untilSeconds * kRate));
+  Place best;
+  for (std::size_t piece = 1; piece <= 8 && piece * window <= recording.size(); ++piece) {
+    const std::int16_t* sound = recording.data() + recording.size() - piece * window;
+    const double level = Level(sound, window);
+    if (level <= 100.0) continue;
+    double closest = 1e300;
+    std::size_t at = 0;
+    for (std::size_t from = 0; from + window <= until; from += 4) {
+      double apart = 0;
+      for (std::size_t i = 0; i < window && apart < closest; i += 8) apart += std::abs(sound[i] - tune[from + i]);
+      if (apart < closest) closest = apart, at = from;
+    }
+    const double ratio = closest / static_cast<double>(window / 8) / level;
+    if (ratio < best.ratio) best = {static_cast<double>(at + piece * window) / kRate, ratio};
+  }
+  return best;
+}
+
 class LostSoundDevice : public testing::Test {
  protected:
   void SetUp() override {
@@ -113,11 +161,11 @@ class LostSoundDevice : public testing::Test {
                "module-null-sink sink_name=headset"},
               dir_ + "/server.log");
     ASSERT_GT(server_, 0) << "pulseaudio cannot start";
-    for (int tries = 0; tries < 100 && !Pactl("info"); ++tries) SDL_Delay(100);
-    ASSERT_TRUE(Pactl("info")) << "the private sound server does not answer";
+    ASSERT_TRUE(WaitUntil([this] { return Pactl("info"); })) << "the private sound server does not answer";
   }
 
   void TearDown() override {
+    StopSaying();
     music::EndMusic();
     Stop(&recorder_);
     Stop(&server_);
@@ -141,71 +189,112 @@ class LostSoundDevice : public testing::Test {
     return ReadSound(dir_ + "/" + name);
   }
 
-  // Plays the tune looped at 0.6, recording it for two seconds; takes the
-  // device away with takeAway, keeps calling the layer for three seconds,
-  // gives it back with giveBack, records four seconds more, and checks that
-  // the tune came back where the loss had stopped it.
+  // What the layer has said on stderr since SayInto.
+  void SayInto() {
+    std::fflush(stderr);
+    savedStderr_ = dup(2);
+    const int said = open((dir_ + "/said.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+    dup2(said, 2);
+    close(said);
+  }
+  std::string Said() const {
+    std::ifstream in(dir_ + "/said.log");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  void StopSaying() {
+    if (savedStderr_ < 0) return;
+    std::fflush(stderr);
+    dup2(savedStderr_, 2);
+    close(savedStderr_);
+    savedStderr_ = -1;
+  }
+  bool HasSaid(const std::string& text) const { return Said().find(text) != std::string::npos; }
+
+  // Plays the tune looped at 0.6 and records it until three seconds of it have
+  // played, the last of them heard clean; takes the device away with takeAway
+  // and keeps calling the layer until it has said so; gives it back with
+  // giveBack and records until a second of sound is back, the last of it
+  // heard clean; and checks that the tune came back where the loss had
+  // stopped it. Every wait is for what it needs, however slowly a busy
+  // machine brings it (its player starved now and then, its sound choppy).
   template <typename TakeAway, typename GiveBack>
   void LoseAndRegain(TakeAway takeAway, GiveBack giveBack) {
     ASSERT_EQ(pxtone_Ready(nullptr, 1, kRate, 16, 0.1f, 1, nullptr), 1);
     pxtone_Tune_SetVolume(0.6f);
     pxtone_Tune_SetLoop(1);
     ASSERT_EQ(pxtone_Tune_Load(nullptr, nullptr, kTune.c_str()), 1);
+    // Longer than the test can last: the tune no later than the clock allows.
+    const std::vector<std::int16_t> tune = Reference(2 * kWaitSeconds + 10, 0.6f);
     Record("headset", "before.raw");
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(pxtone_Tune_Start(0, 0, 0.6f), 1);
-    SDL_Delay(2000);
-    const std::vector<std::int16_t> before = StopRecording("before.raw");
-    ASSERT_GT(Level(before.data() + before.size() / 2, before.size() / 2), 100.0) << "no sound before the loss";
+    Place lost;
+    ASSERT_TRUE(WaitUntil([&] {
+      const std::vector<std::int16_t> before = Recorded("before.raw");
+      if (!SoundFor(before, 3.0)) return false;
+      lost = PlaceOfTheEnd(before, tune, SecondsSince(started) + 1);
+      return lost.ratio < 0.1;
+    })) << "no three seconds of the tune before the loss; the best match is "
+        << lost.ratio;
+    StopRecording("before.raw");
+    const auto beforeEnded = std::chrono::steady_clock::now();
 
-    testing::internal::CaptureStderr();
+    SayInto();
     takeAway();
-    const double lostAt = SecondsSince(started);
     // While the device is gone the calls go on answering; the game does not wait.
-    for (int i = 0; i < 30; ++i) {
-      EXPECT_EQ(pxtone_Tune_SetVolume(0.6f), 1);
-      SDL_Delay(100);
-    }
+    const auto lostAt = std::chrono::steady_clock::now();
+    bool answered = true;
+    WaitUntil([&] {
+      answered = answered && pxtone_Tune_SetVolume(0.6f) == 1;
+      return HasSaid("VARDOMINE: the sound device is lost") && SecondsSince(lostAt) >= 1.0;
+    });
+    EXPECT_TRUE(answered) << "a call failed while the device was gone";
     giveBack();
     Record("headset", "after.raw");
-    SDL_Delay(4000);
-    const std::vector<std::int16_t> after = StopRecording("after.raw");
-    const double endedAt = SecondsSince(started);
-    const std::string said = testing::internal::GetCapturedStderr();
+    // What was heard when the wait ended is what the checks look at: the
+    // recorder goes on a little before it stops.
+    Place back;
+    bool heard = false;
+    WaitUntil([&] {
+      if (!HasSaid("VARDOMINE: sound is back on the default device")) return false;
+      const std::vector<std::int16_t> after = Recorded("after.raw");
+      heard = SoundFor(after, 1.0);
+      if (!heard) return false;
+      back = PlaceOfTheEnd(after, tune, SecondsSince(started) + 1);
+      return back.ratio < 0.1;
+    });
+    const double sinceBefore = SecondsSince(beforeEnded);
+    StopRecording("after.raw");
+    const std::string said = Said();
+    StopSaying();
     EXPECT_NE(said.find("VARDOMINE: the sound device is lost"), std::string::npos) << said;
     EXPECT_NE(said.find("VARDOMINE: sound is back on the default device"), std::string::npos) << said;
+    ASSERT_TRUE(heard) << "no second of sound since the device came back";
 
-    // The recording's last second in quarters, each looked for in the tune;
-    // the quarter that matches it best gives the place it plays. (One quarter
-    // may hold a dropout of the recorder's on a busy machine.)
-    const std::size_t window = kRate / 4;
-    ASSERT_GT(after.size(), window * 8) << "the recorder caught too little";
-    const std::vector<std::int16_t> tune = Reference(endedAt + 1, 0.6f);
-    double bestRatio = 1e300, bestLevel = 0;
-    std::size_t place = 0;
-    for (int quarter = 1; quarter <= 4; ++quarter) {
-      const std::int16_t* piece = after.data() + after.size() - quarter * window;
-      const double level = Level(piece, window);
-      if (level <= 100.0) continue;
-      double closest = 1e300;
-      std::size_t at = 0;
-      for (std::size_t from = 0; from + window <= tune.size(); from += 4) {
-        double apart = 0;
-        for (std::size_t i = 0; i < window && apart < closest; i += 8) apart += std::abs(piece[i] - tune[from + i]);
-        if (apart < closest) closest = apart, at = from;
-      }
-      const double ratio = closest / (window / 8) / level;
-      if (ratio < bestRatio) bestRatio = ratio, bestLevel = level, place = at + (quarter - 1) * window;
-    }
-    ASSERT_GT(bestLevel, 100.0) << "no sound since the device came back";
-    const double placeSeconds = static_cast<double>(place) / kRate;
-    std::printf("lost at %.2f s, recorded to %.2f s: the tune plays at %.2f s\n", lostAt, endedAt, placeSeconds);
-    EXPECT_LT(bestRatio, 0.1) << "the sound since the return is not the tune";
-    // It went on from where the loss stopped it, not from the beginning.
-    EXPECT_GT(placeSeconds, lostAt - 0.5) << "the tune started over";
-    EXPECT_LT(placeSeconds, endedAt + 0.5) << "the tune ran ahead";
+    std::printf("the tune stopped at %.2f s when lost and plays at %.2f s, %.2f s later\n", lost.seconds, back.seconds,
+                sinceBefore);
+    EXPECT_LT(back.ratio, 0.1) << "the sound since the return is not the tune";
+    // It went on from where the loss stopped it, not from the beginning,
+    // and never faster than the clock.
+    EXPECT_GT(back.seconds, lost.seconds - 0.25) << "the tune started over";
+    EXPECT_LT(back.seconds, lost.seconds + sinceBefore + 0.5) << "the tune ran ahead";
   }
 
+  // Asks done every 50 ms until it says true (then true) or a deadline that
+  // a machine with every core busy twice over still meets.
+  static constexpr int kWaitSeconds = 120;
+  static bool WaitUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      SDL_Delay(50);
+    }
+    return true;
+  }
+
+  std::vector<std::int16_t> Recorded(const std::string& name) const { return ReadSound(dir_ + "/" + name); }
+
+  int savedStderr_ = -1;
   std::string dir_;
   pid_t server_ = 0;
   pid_t recorder_ = 0;

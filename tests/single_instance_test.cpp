@@ -18,10 +18,26 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "x11/isolation.h"
+
 namespace {
+
+// The names are this process's own (its pid is in them), and a namespace of
+// its own keeps them from any other process on the machine as well, so a
+// test run beside this one can hold the game's names as it likes.
+class OwnNetworkNamespace : public testing::Environment {
+ public:
+  void SetUp() override {
+    std::string error;
+    if (!x11h::IsolateAbstractSockets(&error))
+      std::printf("note: the claims are made in the machine's namespace (%s)\n", error.c_str());
+  }
+};
+testing::Environment* const g_ownNamespace = testing::AddGlobalTestEnvironment(new OwnNetworkNamespace);
 
 const std::string kTitle = "vardomine-claim-test-" + std::to_string(getpid());
 
@@ -67,7 +83,8 @@ class Holder {
     close(ready[1]);
     int failure = -1;
     pollfd poller{ready[0], POLLIN, 0};
-    const bool told = pid_ > 0 && poll(&poller, 1, 5000) == 1 &&
+    // Until the child writes or ends, however busy the machine.
+    const bool told = pid_ > 0 && poll(&poller, 1, 120000) == 1 &&
                       read(ready[0], &failure, sizeof failure) == static_cast<ssize_t>(sizeof failure);
     close(ready[0]);
     if (!told) return "the holder said nothing";

@@ -167,12 +167,12 @@ TEST_F(Fullscreen, F11AndAltEnterEachSwitchToTheScreenAtTheLargestWholeFactorAnd
   ASSERT_TRUE(x_->Focus(window));
 
   auto sized = [&](int width, int height) {
-    for (int i = 0; i < kEffectMs / 50; ++i) {
-      const std::optional<x11h::WindowGeometry> geometry = x_->Geometry(window);
-      if (geometry && geometry->width == width && geometry->height == height) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return realwin::PollUntil(
+        [&] {
+          const std::optional<x11h::WindowGeometry> geometry = x_->Geometry(window);
+          return geometry && geometry->width == width && geometry->height == height;
+        },
+        kEffectMs);
   };
 
   struct Case {

@@ -74,8 +74,7 @@ target_compile_definitions(same_title_tests PRIVATE
   VARDOMINE_REPLAY="$<TARGET_FILE:replay>"
   VARDOMINE_ASSETS="${PROJECT_SOURCE_DIR}/assets")
 add_dependencies(same_title_tests replay)
-# The game busy-waits its frames on a whole core: run alone.
-gtest_discover_tests(same_title_tests PROPERTIES LABELS real-window RUN_SERIAL TRUE)
+gtest_discover_tests(same_title_tests PROPERTIES LABELS real-window)
 
 # The same title on Wayland: the real program in weston nested in a private
 # Xvfb, against the runner; Space starts play and Esc ends it there too.
@@ -85,4 +84,4 @@ target_compile_definitions(weston_tests PRIVATE
   VARDOMINE_REPLAY="$<TARGET_FILE:replay>"
   VARDOMINE_ASSETS="${PROJECT_SOURCE_DIR}/assets")
 add_dependencies(weston_tests replay)
-gtest_discover_tests(weston_tests PROPERTIES LABELS real-window RUN_SERIAL TRUE)
+gtest_discover_tests(weston_tests PROPERTIES LABELS real-window)

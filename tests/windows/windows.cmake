@@ -24,8 +24,10 @@ target_compile_definitions(windows_game_tests PRIVATE
   VARDOMINE_REPLAY="$<TARGET_FILE:replay>"
   VARDOMINE_ASSETS="${PROJECT_SOURCE_DIR}/assets")
 add_dependencies(windows_game_tests replay)
-# Each game busy-waits its frames on a core, and held keys must be seen by a
-# running frame loop: these run alone.
+# These still run one at a time: they share one Wine prefix, whose one
+# wineserver holds the exe's one-copy claim for every test at once (a network
+# namespace does not part them), and a prefix of each test's own would cost
+# each a minute of Wine's set-up.
 gtest_discover_tests(windows_game_tests PROPERTIES
   LABELS windows RUN_SERIAL TRUE FIXTURES_REQUIRED wine_prefix TIMEOUT 300)
 

@@ -46,8 +46,8 @@ using realwin::ShowsTitle;
 using x11h::Image;
 
 // Wine starts slower than the Linux program, more so on a busy machine.
-constexpr int kWineStartMs = 30000;
-constexpr int kWineEffectMs = 15000;
+constexpr int kWineStartMs = 120000;
+constexpr int kWineEffectMs = 60000;
 
 // The middle of the scene's moon, at screen (236, 60): lit only once play
 // draws the background; the title is text on black.

@@ -28,6 +28,16 @@ bool HasWhite(const x11h::Image& image, int left, int top, int right, int bottom
   return false;
 }
 
+// The window's parent: the root until a window manager frames it.
+Window ParentOf(Display* display, Window window) {
+  Window root = None, parent = None;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, window, &root, &parent, &children, &count)) return None;
+  if (children != nullptr) XFree(children);
+  return parent;
+}
+
 std::string TempBase() {
   const char* base = std::getenv("TMPDIR");
   return base != nullptr && *base != '\0' ? base : "/tmp";
@@ -86,6 +96,9 @@ void SetEnvironment(x11h::ProcessOptions& options, const std::string& name, cons
   options.setEnvironment.push_back({name, value});
 }
 
+// Why this process has no network namespace of its own; "" when it has.
+std::string g_notIsolated;
+
 std::unique_ptr<x11h::XvfbServer> RealWindowTest::server_;
 std::unique_ptr<x11h::XSession> RealWindowTest::x_;
 std::string RealWindowTest::serverError_;
@@ -105,7 +118,11 @@ void RealWindowTest::TearDownTestSuite() {
   server_.reset();
 }
 
-void RealWindowTest::SetUp() { ASSERT_EQ(serverError_, "") << "the X server did not start"; }
+void RealWindowTest::SetUp() {
+  // Copies of the game in other tests, run at the same time, would take the claim.
+  if (!g_notIsolated.empty()) GTEST_SKIP() << "no network namespace of our own: " << g_notIsolated;
+  ASSERT_EQ(serverError_, "") << "the X server did not start";
+}
 
 void RealWindowTest::TearDown() {
   if (!HasFailure()) return;
@@ -136,7 +153,14 @@ void RealWindowTest::StartGameWithWindow(x11h::Process& game, const x11h::Proces
   *window = None;
   ASSERT_NO_FATAL_FAILURE(StartGame(game, options));
   *window = FindGameWindow(game);
-  ASSERT_NE(*window, None) << "no window titled " << kTitle << " shows the title; " << options.stderrPath << " says:\n"
+  if (*window == None) {
+    // What the screen holds instead, to tell a slow start from a game that stands still.
+    const std::optional<x11h::Image> screen = x_->Capture(x_->Root());
+    if (screen) Keep(*screen, "screen_without_the_title");
+  }
+  ASSERT_NE(*window, None) << "no window titled " << kTitle << " shows the title (" << x_->WindowsTitled(kTitle).size()
+                           << " titled, the game " << (game.Running() ? "running" : "ended") << ", active window "
+                           << x_->ActiveWindow() << "); " << options.stderrPath << " says:\n"
                            << x11h::ReadFile(options.stderrPath);
 }
 
@@ -195,25 +219,37 @@ void RealWindowTest::StartWindowManager(x11h::Process& manager) {
   options.stderrPath = logs_.File("openbox.err");
   std::string error;
   ASSERT_TRUE(manager.Start(options, &error)) << error;
-  // openbox is up once it has named itself on the root window.
+  // openbox names itself on the root window before it has started, and a
+  // window mapped in between is never mapped (SDL then waits for its map for
+  // ever). It is up once it has put a window of ours in a frame of its own and
+  // mapped it; one asked for too early is replaced by another.
   Display* display = XOpenDisplay(server_->DisplayName().c_str());
   ASSERT_NE(display, nullptr);
-  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartMs);
   bool up = false;
-  for (int i = 0; i < 100 && !up && manager.Running(); ++i) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type, &format,
-                           &count, &after, &data) == Success &&
-        count > 0)
-      up = true;
-    if (data != nullptr) XFree(data);
-    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  int probes = 0;
+  Window frame = None;
+  while (!up && manager.Running() && std::chrono::steady_clock::now() < end) {
+    const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 64, 0, 0, 0);
+    XStoreName(display, probe, "window manager probe");
+    XMapWindow(display, probe);
+    XSync(display, False);
+    ++probes;
+    up = PollUntil(
+        [&] {
+          frame = ParentOf(display, probe);
+          return x_->Viewable(probe) && frame != None && frame != DefaultRootWindow(display);
+        },
+        2000);
+    XDestroyWindow(display, probe);
+    XSync(display, False);
   }
+  // The probe's frame goes too, before any window of the game's is looked at.
+  const bool frameGone = !up || PollUntil([&] { return !x_->Geometry(frame).has_value(); }, kEffectMs);
   XCloseDisplay(display);
-  ASSERT_TRUE(up) << "openbox did not start: " << x11h::ReadFile(logs_.File("openbox.err"));
+  ASSERT_TRUE(frameGone) << "openbox keeps the frame of a window that is gone";
+  ASSERT_TRUE(up) << "openbox " << (manager.Running() ? "runs" : "ended") << " and mapped none of " << probes
+                  << " windows: " << x11h::ReadFile(logs_.File("openbox.err"));
 }
 
 bool PollUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -245,11 +281,6 @@ void RealWindowTest::Keep(const x11h::Image& image, const std::string& name) {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   std::string error;
-  if (!x11h::IsolateAbstractSockets(&error)) {
-    std::fprintf(stderr,
-                 "note: running without a network namespace of our own (%s); a copy of the game running "
-                 "elsewhere on this machine will make the tests fail\n",
-                 error.c_str());
-  }
+  if (!x11h::IsolateAbstractSockets(&error)) realwin::g_notIsolated = error.empty() ? "unshare failed" : error;
   return RUN_ALL_TESTS();
 }

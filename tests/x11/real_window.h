@@ -3,7 +3,9 @@
 // finding its window, quitting with Esc, and keeping the captures of a case
 // that fails. The library that holds it also holds main(), which moves the
 // whole test process into a network namespace of its own first, so the game's
-// single-instance claim never meets a copy run elsewhere on the machine.
+// single-instance claim never meets a copy run elsewhere on the machine: each
+// test runs beside any other. Where no namespace can be made, every test of
+// the fixture is skipped with the reason.
 //
 // Set VARDOMINE_TEST_SHOTS to a directory to keep every capture taken with
 // Keep as a PNG; a failing case keeps its captures in $TMPDIR (or /tmp).
@@ -22,8 +24,12 @@
 namespace realwin {
 
 constexpr const char* kTitle = "VARDOMINE";
-constexpr int kStartMs = 30000;  // generous: a sanitized build, or two busy cores, start slowly
-constexpr int kEffectMs = 5000;  // for a held key to show, or a copy to end
+// Deadlines, never waits: every wait ends as soon as what it waits for shows,
+// so a passing test takes no longer for them. They are long enough for a
+// sanitized build on a machine whose every core is busy twice over, where a
+// start took more than 30 s and an Esc more than 5 s to end the game.
+constexpr int kStartMs = 90000;   // for a copy's window to show its title
+constexpr int kEffectMs = 30000;  // for a held key to show, or a copy to end
 
 bool Is640x480(const x11h::Image& image);
 // Asks done every 20 ms until it says true (then true) or timeoutMs pass.

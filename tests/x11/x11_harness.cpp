@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,12 +34,6 @@ using Clock = std::chrono::steady_clock;
 Clock::time_point Deadline(int timeoutMs) { return Clock::now() + std::chrono::milliseconds(timeoutMs); }
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-bool WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path);
-  out << text;
-  return static_cast<bool>(out);
-}
 
 // Plain C strings for exec, built before fork so the child only calls what
 // is safe after fork.
@@ -155,24 +148,6 @@ std::uint32_t Channel(unsigned long pixel, unsigned long mask) {
 }
 
 }  // namespace
-
-// ---- Isolation ----
-
-bool IsolateAbstractSockets(std::string* error) {
-  if (unshare(CLONE_NEWNET) == 0) return true;
-  // Without root: a user namespace of our own, mapping our ids onto themselves.
-  const uid_t uid = getuid();
-  const gid_t gid = getgid();
-  if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
-    if (error != nullptr) *error = std::string("unshare: ") + std::strerror(errno);
-    return false;
-  }
-  const bool mapped = WriteText("/proc/self/setgroups", "deny") &&
-                      WriteText("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") &&
-                      WriteText("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
-  if (!mapped && error != nullptr) *error = "cannot map user and group ids";
-  return mapped;
-}
 
 // ---- Images ----
 
@@ -527,6 +502,8 @@ bool XSession::Viewable(Window window) {
   const bool read = XGetWindowAttributes(display_, window, &attributes) != 0;
   return read && attributes.map_state == IsViewable;
 }
+
+Window XSession::Root() { return display_ == nullptr ? None : DefaultRootWindow(display_); }
 
 Window XSession::ActiveWindow() {
   if (display_ == nullptr) return None;

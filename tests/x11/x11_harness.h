@@ -25,16 +25,9 @@
 #include <utility>
 #include <vector>
 
+#include "x11/isolation.h"
+
 namespace x11h {
-
-// ---- Isolation ---------------------------------------------------------
-
-// Moves this process, and every process it starts afterwards, into a network
-// namespace of its own, so abstract-namespace sockets (a program's
-// single-instance claim, for one) never meet those of programs run elsewhere
-// on the machine. Call it before any thread starts. Needs root, or
-// unprivileged user namespaces; false and a reason when neither works.
-bool IsolateAbstractSockets(std::string* error);
 
 // ---- Images --------------------------------------------------------------
 
@@ -207,6 +200,8 @@ class XSession {
   bool Iconify(Window window);
   // The window is mapped and viewable (a minimised one is not).
   bool Viewable(Window window);
+  // The root window, to capture the whole screen; None before Open.
+  Window Root();
   // The root window's _NET_ACTIVE_WINDOW, as the window manager keeps it; None without one.
   Window ActiveWindow();
   // Real key events through XTest, by keysym (XK_space, XK_Escape, ...).
