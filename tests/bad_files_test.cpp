@@ -103,7 +103,7 @@ std::vector<Case> FileCases() {
       add(f, "sixteen_bit", Setup::Content, "sixteen_bit", nullptr);
       add(f, "larger", Setup::Content, "larger", nullptr);
       add(f, "header_claims_100000x100000", Setup::Content, "huge_header",
-          "100000x100000 pixels, larger than the limit");
+          "100000x100000 pixels, larger than the game can use");
       add(f, "pixels_damaged_inside", Setup::Content, "damaged_inside", "not a readable PNG (libpng: IDAT: ");
     } else {
       add(f, "module_without_patterns", Setup::Content, "no_patterns", "the module has no patterns");
