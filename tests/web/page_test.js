@@ -51,6 +51,21 @@ function instrument() {
     });
     return node;
   };
+  // Run after the page's own scripts (WebKit's driver, on a page its service
+  // worker served), the sound may be open already: each block is read as SDL
+  // fills it, and a context that fills blocks is running.
+  if (document.readyState !== 'loading') {
+    const filling = { state: 'running' };
+    const getChannelData = AudioBuffer.prototype.getChannelData;
+    AudioBuffer.prototype.getChannelData = function (...args) {
+      const samples = getChannelData.apply(this, args);
+      queueMicrotask(() => {
+        if (!seen.contexts.includes(filling)) seen.contexts.push(filling);
+        for (let i = 0; i < samples.length; i += 1) seen.audioPeak = Math.max(seen.audioPeak, Math.abs(samples[i]));
+      });
+      return samples;
+    };
+  }
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -1056,6 +1071,18 @@ const cannotRunIn = {
     touch_controls_play_the_game:
       'its fingers are CDP\'s Input.dispatchTouchEvent (several at once, each by its id), which a BiDi ' +
       'session cannot send; and it opens a phone, as the case above',
+  },
+  // MiniBrowser over classic WebDriver (tests/web/webkit.js): no CDP, no
+  // BiDi, a window at the X screen's pixel ratio.
+  webkit: {
+    sharp_at_pixel_ratio_2: 'its driver cannot set a device pixel ratio: MiniBrowser draws at the X screen\'s, 1',
+    a_desktop_at_ratio_1_25_and_1_5_is_sharp: 'its driver cannot set a device pixel ratio, as the case above',
+    touch_screens_show_the_whole_screen_sharp_and_the_controls_beside_it:
+      'its driver emulates no phone (no mobile viewport, pixel ratio or coarse pointer) and turns touch into ' +
+      'mouse events, so the page never sees a touch screen',
+    touch_controls_play_the_game:
+      'its driver turns touch actions into mouse events: the page\'s touch controls, which follow touches by ' +
+      'their ids, never get one; and it opens a phone, as the case above',
   },
 };
 const skipped = 77;  // CTest's SKIP_RETURN_CODE for these (cmake/web.cmake)
