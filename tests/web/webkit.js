@@ -390,8 +390,15 @@ class Tab {
     this.browser.state.offline = offline;
   }
 
+  // The tabs behind it are hidden, as a browser hides tabs behind the one in
+  // front: under Xvfb, with no window manager, MiniBrowser gives a window its
+  // focus back only once the windows above it are gone.
   async bringToFront() {
+    for (const other of this.browser.tabs) {
+      if (other !== this) await other.send('POST', '/window/minimize', {});
+    }
     await this.send('GET', '/window');
+    await this.waitForFunction(() => document.hasFocus(), { timeout: 10000 });
   }
 
   async click(selector) {
