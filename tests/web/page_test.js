@@ -156,6 +156,13 @@ async function gamePixel(tab, x, y) {
   }, shot, [x * factor, y * factor]);
 }
 
+// Waits until the game's sound output carries the music (a starved browser
+// may take a while to start it).
+async function waitForSound(tab, what) {
+  const heard = await tab.waitForFunction(() => window.__seen.audioPeak > 0.01, { timeout: 10000 }).then(() => true, () => false);
+  assert.ok(heard, `${what} is silent (peak ${await tab.evaluate(() => window.__seen.audioPeak)})`);
+}
+
 async function startPlay(tab) {
   await tab.keyboard.press('Space');
   await tab.waitForFunction(() => window.__seen.contexts.some((c) => c.state === 'running'), { timeout: 5000 });
@@ -241,24 +248,32 @@ const cases = {
     await waitForState(tab, 'playing');
     await waitForPresents(tab, 3);
     await startPlay(tab);
-    await sleep(1000);
+    await waitForSound(tab, 'the sound output');
     assert.notStrictEqual(await differsFromTitle(tab), '', 'Space did not leave the title');
-    const peak = await tab.evaluate(() => window.__seen.audioPeak);
-    assert.ok(peak > 0.01, `the sound output is silent (peak ${peak})`);
     // (The element screenshot above may have scrolled the canvas into view.)
     const scrolled = await tab.evaluate(() => [window.scrollX, window.scrollY]);
     for (const key of ['ArrowDown', 'Space', 'ArrowRight', 'ArrowLeft', 'ArrowUp']) await tab.keyboard.press(key);
     assert.deepStrictEqual(await tab.evaluate(() => [window.scrollX, window.scrollY]), scrolled, 'the keys scrolled the page');
 
-    const before = await tab.evaluate(() => ({ ...window.__seen, at: performance.now() }));
-    await sleep(5000);
-    const after = await tab.evaluate(() => ({ ...window.__seen, at: performance.now() }));
-    const seconds = (after.at - before.at) / 1000;
-    const frames = after.presents - before.presents;
-    const displayFrames = after.displayFrames - before.displayFrames;
-    console.log(`${frames} game frames and ${displayFrames} display frames in ${seconds.toFixed(3)} s`);
-    assert.ok(Math.abs(frames / seconds - 60) < 1.5, `${(frames / seconds).toFixed(2)} game frames a second`);
-    assert.ok(Math.abs(frames - displayFrames) <= 2, `${frames} game frames for ${displayFrames} display frames`);
+    // A browser starved of the cores shows fewer display frames than the
+    // display's 60, unevenly (WebKit's, on a loaded machine): the game's 60 a
+    // second, one for each display frame, is read in a window of 5 s where
+    // the display kept its rate, waited for for up to a minute.
+    const deadline = Date.now() + 60000;
+    for (;;) {
+      const before = await tab.evaluate(() => ({ ...window.__seen, at: performance.now() }));
+      await sleep(5000);
+      const after = await tab.evaluate(() => ({ ...window.__seen, at: performance.now() }));
+      const seconds = (after.at - before.at) / 1000;
+      const frames = after.presents - before.presents;
+      const displayFrames = after.displayFrames - before.displayFrames;
+      console.log(`${frames} game frames and ${displayFrames} display frames in ${seconds.toFixed(3)} s`);
+      if (displayFrames / seconds > 58.5 || Date.now() > deadline) {
+        assert.ok(Math.abs(frames / seconds - 60) < 1.5, `${(frames / seconds).toFixed(2)} game frames a second`);
+        assert.ok(Math.abs(frames - displayFrames) <= 2, `${frames} game frames for ${displayFrames} display frames`);
+        break;
+      }
+    }
     assert.deepStrictEqual(tab.errors, []);
   },
 
@@ -909,9 +924,7 @@ const offlineCases = {
           assert.match(await shown(tab, '#problems'), /cannot load picture \.\/back\.png: /, what);
         }
         await startPlay(tab);
-        await sleep(500);
-        const peak = await tab.evaluate(() => window.__seen.audioPeak);
-        assert.ok(peak > 0.01, `${what}: the sound output is silent offline (peak ${peak})`);
+        await waitForSound(tab, `${what}: the sound output offline`);
         assert.strictEqual(await tab.evaluate(() => document.body.dataset.scene), 'play', what);
         if (what === 'as built') await keepPageShot(tab, 'offline-play');
         assert.deepStrictEqual(tab.errors, [], what);

@@ -9,7 +9,7 @@
 //   proxy of ours, which puts the tab's early scripts at the top of every
 //   page it serves. A page the service worker serves from its cache passes
 //   no proxy: there they run as soon as the page has loaded.
-// - No network switch: the proxy refuses every request while "offline".
+// - No network switch: "offline", the proxy is not there.
 // - No console or error events: an early script keeps them, and every call
 //   into the page collects them.
 // - Element screenshots of a canvas come back blank: an element's shot is
@@ -90,6 +90,38 @@ function stopChild(child) {
   });
 }
 
+// The processes of a process group, from /proc.
+function groupMembers(group) {
+  const members = [];
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+      if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[2]) === group) members.push(Number(name));
+    } catch (error) {
+      // gone while we looked
+    }
+  }
+  return members;
+}
+
+// Ends the driver's process group (the driver, MiniBrowser and WebKit's
+// processes below it) and waits until none is left.
+async function stopGroup(group) {
+  const signal = (name) => {
+    try {
+      process.kill(-group, name);
+    } catch (error) {
+      // none left
+    }
+  };
+  signal('SIGTERM');
+  for (let tries = 0; groupMembers(group).length > 0; tries += 1) {
+    if (tries === 50) signal('SIGKILL');
+    await sleep(100);
+  }
+}
+
 // Xvfb on a display it finds free itself (-displayfd), so browsers of other
 // tests never share one. Resolves to { display, child }.
 function startXServer(folder) {
@@ -116,14 +148,10 @@ function startXServer(folder) {
 }
 
 // The proxy all of the browser's traffic takes: it passes each request on
-// as it came, refuses them all while offline, and puts the early scripts at
+// as it came, is not there while offline, and puts the early scripts at
 // the top of each page (a navigation: Sec-Fetch-Dest document).
-function startProxy(state) {
+async function startProxy(state) {
   const server = http.createServer((request, response) => {
-    if (state.offline) {
-      request.socket.destroy();
-      return;
-    }
     let target;
     try {
       target = new URL(request.url);
@@ -161,10 +189,43 @@ function startProxy(state) {
     onward.on('error', () => response.destroy());
     request.pipe(onward);
   });
-  return new Promise((resolve, reject) => {
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => resolve(server));
+  // Offline, the proxy stops listening and drops its connections, so that
+  // each request fails to connect, as with no network.
+  const sockets = new Set();
+  server.on('connection', (socket) => {
+    sockets.add(socket);
+    socket.once('close', () => sockets.delete(socket));
   });
+  let port = 0;
+  const listen = () => new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', () => {
+      server.off('error', reject);
+      port = server.address().port;
+      resolve();
+    });
+  });
+  const proxy = {
+    port: () => port,
+    async setOffline(offline) {
+      if (offline === state.offline) return;
+      state.offline = offline;
+      if (offline) {
+        const closed = new Promise((resolve) => server.close(resolve));
+        for (const socket of sockets) socket.destroy();
+        await closed;
+      } else {
+        await listen();
+      }
+    },
+    close: () => new Promise((resolve) => {
+      for (const socket of sockets) socket.destroy();
+      if (state.offline) resolve();
+      else server.close(resolve);
+    }),
+  };
+  await listen();
+  return proxy;
 }
 
 // One WebDriver session, its commands one at a time (each names the window
@@ -263,13 +324,17 @@ class Tab {
     const script = `const done = arguments[arguments.length - 1];
       const args = Array.prototype.slice.call(arguments, 0, -1);
       const errors = () => (window.__driverErrors ? window.__driverErrors.splice(0) : []);
+      // As JSON, as puppeteer returns it: an object of the page's own (an
+      // AudioContext) comes back as {}, where WebDriver finds it cyclic.
+      const plain = (key, value) => (value !== null && typeof value === 'object' && !Array.isArray(value) &&
+        Object.getPrototypeOf(value) !== Object.prototype && Object.getPrototypeOf(value) !== null ? {} : value);
       Promise.resolve().then(() => (${source}).apply(null, args))
-        .then((value) => done({ value: value === undefined ? null : value, errors: errors() }),
+        .then((value) => done({ json: value === undefined ? 'null' : JSON.stringify(value, plain), errors: errors() }),
               (error) => done({ thrown: String(error && error.stack ? error + '\\n' + error.stack : error), errors: errors() }));`;
     const answer = await this.send('POST', '/execute/async', { script, args });
     this.takeErrors(answer.errors);
     if (answer.thrown !== undefined) throw new Error(`in the page: ${answer.thrown}`);
-    return answer.value;
+    return answer.json === undefined ? undefined : JSON.parse(answer.json);
   }
 
   evaluate(fn, ...args) {
@@ -386,8 +451,10 @@ class Tab {
     return this.send('GET', '/title');
   }
 
+  // For the whole browser (one proxy), until this tab goes back online or closes.
   async setOfflineMode(offline) {
-    this.browser.state.offline = offline;
+    this.offline = offline;
+    await this.browser.proxy.setOffline(offline);
   }
 
   // The tabs behind it are hidden, as a browser hides tabs behind the one in
@@ -412,10 +479,18 @@ class Tab {
     await this.send('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: actions }] });
   }
 
+  // The last window is kept, blank, for the next tab: WebDriver ends the
+  // session with it.
   async close() {
+    if (this.offline) await this.setOfflineMode(false);
+    this.browser.tabs.delete(this);
+    if (this.browser.tabs.size === 0) {
+      await this.send('POST', '/url', { url: 'about:blank' });
+      this.browser.firstWindow = this.handle;
+      return;
+    }
     await this.send('DELETE', '/window');
     this.browser.session.window = null;
-    this.browser.tabs.delete(this);
   }
 }
 
@@ -430,12 +505,16 @@ async function launchWebKit(options = {}, helpers) {
   let sound = null;
   let session = null;
   let made = null;
+  let driver = null;
+  let closed = false;
   const stop = async () => {
+    closed = true;
     if (session && session.id) {
       await session.raw('DELETE', '').catch(() => {});
     }
+    if (driver) await stopGroup(driver.pid);
     for (const child of started.reverse()) await stopChild(child);
-    if (proxy) await new Promise((resolve) => proxy.close(resolve));
+    if (proxy) await proxy.close();
     if (sound) sound.stop();
     fs.rmSync(folder, { recursive: true, force: true });
   };
@@ -452,9 +531,9 @@ async function launchWebKit(options = {}, helpers) {
       GIO_USE_VFS: 'local', GSETTINGS_BACKEND: 'memory' };
     const port = await freePort();
     const log = fs.openSync(path.join(folder, 'driver.log'), 'w');
-    const driver = childProcess.spawn(driverPath, [`--port=${port}`], { env, stdio: ['ignore', log, log] });
+    // A process group of its own, so that everything it starts ends with it.
+    driver = childProcess.spawn(driverPath, [`--port=${port}`], { env, stdio: ['ignore', log, log], detached: true });
     fs.closeSync(log);
-    started.push(driver);
     session = new Session(`http://127.0.0.1:${port}`);
     for (let tries = 0; ; tries += 1) {
       try {
@@ -470,7 +549,7 @@ async function launchWebKit(options = {}, helpers) {
     }
     made = await session.raw('POST', '/session', { capabilities: { alwaysMatch: {
       browserName: 'MiniBrowser',
-      proxy: { proxyType: 'manual', httpProxy: `127.0.0.1:${proxy.address().port}` },
+      proxy: { proxyType: 'manual', httpProxy: `127.0.0.1:${proxy.port()}` },
       'webkitgtk:browserOptions': { binary: miniBrowserPath, args: ['--automation', ...(options.args || [])] },
     } } });
     session.id = made.sessionId;
@@ -480,15 +559,22 @@ async function launchWebKit(options = {}, helpers) {
     throw error;
   }
   process.once('exit', () => {
+    if (closed) return;
+    try {
+      process.kill(-driver.pid, 'SIGKILL');
+    } catch (error) {
+      // ended already
+    }
     for (const child of started) if (child.exitCode === null) child.kill('SIGKILL');
     fs.rmSync(folder, { recursive: true, force: true });
   });
   const browser = {
     session,
     state,
+    proxy,
     tabs: new Set(),
     soundServerPid: sound.pid,
-    pids: () => started.map((child) => child.pid),
+    process: () => driver,
     firstWindow: session.window,
     addEarly(source) {
       if (state.early.length === 0) state.early.push(`(${String(keepErrors)})()`);
