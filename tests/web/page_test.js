@@ -284,7 +284,10 @@ const cases = {
     await waitForPresents(tab, 3);
     await tab.keyboard.down('Space');
     await tab.keyboard.up('Space');
-    await sleep(500);
+    const started = await tab.waitForFunction(() => document.body.dataset.scene === 'play', { timeout: 5000 })
+      .then(() => true, () => false);
+    assert.ok(started, 'the tap did not start play');
+    await waitForPresents(tab, (await tab.evaluate(() => window.__seen.presents)) + 2);
     assert.notStrictEqual(await differsFromTitle(tab, 2), '', 'the tap did not start play');
     // The title is black and white alone; the moon shows that red and blue are each in their place.
     assert.deepStrictEqual(await gamePixel(tab, 236, 60), [0xf7, 0xf2, 0xdc], "the moon's light in play");
@@ -1096,6 +1099,9 @@ const cannotRunIn = {
     touch_controls_play_the_game:
       'its driver turns touch actions into mouse events: the page\'s touch controls, which follow touches by ' +
       'their ids, never get one; and it opens a phone, as the case above',
+    a_host_page_frame_fills_and_asks_for_a_click:
+      'it reaches into the host\'s frame through puppeteer\'s frames; classic WebDriver moves the whole session ' +
+      'into a frame instead, which tests/web/webkit.js does not offer yet',
   },
 };
 const skipped = 77;  // CTest's SKIP_RETURN_CODE for these (cmake/web.cmake)

@@ -163,7 +163,10 @@ async function startProxy(state) {
     const headers = { ...request.headers };
     delete headers['proxy-connection'];
     if (page) delete headers['accept-encoding'];
-    const onward = http.request({ host: target.hostname, port: target.port || 80, method: request.method,
+    // Names under .test, reserved for tests, are this machine's, as the other
+    // engines are told by their own settings.
+    const host = target.hostname.endsWith('.test') ? '127.0.0.1' : target.hostname;
+    const onward = http.request({ host, port: target.port || 80, method: request.method,
       path: target.pathname + target.search, headers }, (answer) => {
       if (page) state.pageStatus = answer.statusCode;
       const html = /^text\/html/.test(answer.headers['content-type'] || '');
