@@ -1102,6 +1102,11 @@ const cannotRunIn = {
     a_host_page_frame_fills_and_asks_for_a_click:
       'it reaches into the host\'s frame through puppeteer\'s frames; classic WebDriver moves the whole session ' +
       'into a frame instead, which tests/web/webkit.js does not offer yet',
+    the_music_switch_by_its_button_and_m:
+      'it meters the speakers by wrapping the page\'s sound connections before the page\'s scripts run; its ' +
+      'reload comes from the service worker\'s cache, past the proxy that puts scripts first in WebKit (its ' +
+      'driver has none of its own), so the meter comes too late and hears nothing',
+    the_music_switch_without_storage: 'it reloads and meters the speakers, as the case above',
   },
 };
 const skipped = 77;  // CTest's SKIP_RETURN_CODE for these (cmake/web.cmake)
