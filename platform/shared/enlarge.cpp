@@ -41,6 +41,10 @@ void EnlargeAs(const std::uint32_t* screen, int screenWidth, int screenHeight, c
         row[left + 2 * x] = Convert(source[x]);
         row[left + 2 * x + 1] = Convert(source[x]);
       }
+    } else if (factor == 1) {
+      // The page's canvas, the screen's own size: no division per pixel, which
+      // in WebAssembly was most of the present (0.6 ms a frame).
+      for (int x = left; x < right; ++x) row[x] = Convert(source[x - place.x]);
     } else {
       for (int x = left; x < right; ++x) row[x] = Convert(source[(x - place.x) / factor]);
     }
