@@ -198,7 +198,9 @@ endforeach()
 # WebKitGTK's MiniBrowser under Debian's WebKitWebDriver (tests/web/webkit.js),
 # each run with an X server, a sound server, a proxy and a profile of its own;
 # the cases its driver cannot run say why (page_test.js).
-add_test(NAME web_webkit_check COMMAND node ${PROJECT_SOURCE_DIR}/tests/web/browser_check.js --engine webkit)
+# (Its screenshot in the build folder, not the machine's /tmp.)
+add_test(NAME web_webkit_check COMMAND node ${PROJECT_SOURCE_DIR}/tests/web/browser_check.js --engine webkit
+  ${CMAKE_BINARY_DIR}/webkit-check.png)
 set_tests_properties(web_webkit_check PROPERTIES FIXTURES_REQUIRED web_driver LABELS "browser;webkit")
 foreach(case ${web_page_cases})
   add_test(NAME web_page.webkit.${case}

@@ -6,7 +6,7 @@
 //
 // What classic WebDriver lacks, and how it is made up for:
 // - No script before the page's own: the browser's traffic goes through a
-//   proxy of ours, which puts the tab's early scripts at the top of every
+//   proxy of ours, which puts the tabs' early scripts at the top of every
 //   page it serves. A page the service worker serves from its cache passes
 //   no proxy: there they run as soon as the page has loaded.
 // - No network switch: "offline", the proxy is not there.
@@ -423,6 +423,7 @@ class Tab {
     return this.size;
   }
 
+  // For every tab of this browser: the proxy cannot tell them apart.
   evaluateOnNewDocument(fn, ...args) {
     this.browser.addEarly(`(${String(fn)}).apply(null, ${JSON.stringify(args)})`);
   }
