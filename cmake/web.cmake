@@ -206,6 +206,24 @@ foreach(engine chromium firefox)
   endforeach()
 endforeach()
 
+# ---- The page in WebKit ----------------------------------------------------------
+# WebKitGTK's MiniBrowser under Debian's WebKitWebDriver (tests/web/webkit.js),
+# each run with an X server, a sound server, a proxy and a profile of its own;
+# the cases its driver cannot run say why (page_test.js).
+# (Its screenshot in the build folder, not the machine's /tmp.)
+add_test(NAME web_webkit_check COMMAND node ${PROJECT_SOURCE_DIR}/tests/web/browser_check.js --engine webkit
+  ${CMAKE_BINARY_DIR}/webkit-check.png)
+set_tests_properties(web_webkit_check PROPERTIES FIXTURES_REQUIRED web_driver LABELS "browser;webkit")
+foreach(case ${web_page_cases})
+  add_test(NAME web_page.webkit.${case}
+    COMMAND node ${PROJECT_SOURCE_DIR}/tests/web/page_test.js ${VARDOMINE_SITE} ${case} webkit)
+  set_tests_properties(web_page.webkit.${case} PROPERTIES
+    FIXTURES_REQUIRED web_driver LABELS "browser;webkit" TIMEOUT 120 SKIP_RETURN_CODE 77)
+  if(case IN_LIST web_page_cases_alone)
+    set_tests_properties(web_page.webkit.${case} PROPERTIES RUN_SERIAL TRUE)
+  endif()
+endforeach()
+
 # ---- Benchmarks ----------------------------------------------------------------
 # The game's frame as WebAssembly under Node, beside the native frame_cost:
 #   (cd assets && node build-web/bench/frame_cost.js)

@@ -72,6 +72,7 @@ web_packages=(
   chromium
   firefox-esr
   pulseaudio                     # a private sound server for Firefox, which has no sound output of its own
+  webkit2gtk-driver xvfb         # WebKit's WebDriver server and its MiniBrowser, in a private X server
 )
 # A Node from elsewhere (nodesource's) carries its own npm and conflicts with Debian's.
 if ! command -v npm >/dev/null; then

@@ -68,6 +68,10 @@ void EnlargeAs(const std::uint32_t* screen, int screenWidth, int screenHeight, c
     std::uint32_t* row = target.rows + static_cast<std::ptrdiff_t>(y) * target.pitch;
     if (factor == 2 && place.x >= 0 && right - left == screenWidth * 2) {
       DoubleRow<Convert>(source, screenWidth, row + left);
+    } else if (factor == 1) {
+      // The page's canvas, the screen's own size: no division per pixel, which
+      // in WebAssembly was most of the present (0.6 ms a frame).
+      for (int x = left; x < right; ++x) row[x] = Convert(source[x - place.x]);
     } else {
       for (int x = left; x < right; ++x) row[x] = Convert(source[(x - place.x) / factor]);
     }

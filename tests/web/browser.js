@@ -1,7 +1,8 @@
 // What the browser tests share: a static server for one folder on the
 // loopback (Node's own http module), and Debian's chromium or firefox-esr
 // started headless through puppeteer-core (chromium over CDP, Firefox over
-// WebDriver BiDi), kept off the network they would otherwise keep trying.
+// WebDriver BiDi), kept off the network they would otherwise keep trying;
+// and WebKit's MiniBrowser over classic WebDriver (webkit.js).
 'use strict';
 
 const childProcess = require('child_process');
@@ -193,8 +194,14 @@ async function launchFirefox(options = {}) {
   return browser;
 }
 
+// WebKit's MiniBrowser over WebKitWebDriver (tests/web/webkit.js), its
+// sound through a private sound server as Firefox's.
+function launchWebKit(options = {}) {
+  return require('./webkit').launchWebKit(options, { startSoundServer });
+}
+
 // The engines the page is tested in, by name.
-const engines = { chromium: launchChromium, firefox: launchFirefox };
+const engines = { chromium: launchChromium, firefox: launchFirefox, webkit: launchWebKit };
 
 function launchBrowser(engine, options = {}) {
   const launch = engines[engine];
@@ -202,4 +209,4 @@ function launchBrowser(engine, options = {}) {
   return launch(options);
 }
 
-module.exports = { serveFolder, launchBrowser, launchChromium, launchFirefox, engines, chromiumPath, firefoxPath };
+module.exports = { serveFolder, launchBrowser, launchChromium, launchFirefox, launchWebKit, engines, chromiumPath, firefoxPath };

@@ -51,6 +51,21 @@ function instrument() {
     });
     return node;
   };
+  // Run after the page's own scripts (WebKit's driver, on a page its service
+  // worker served), the sound may be open already: each block is read as SDL
+  // fills it, and a context that fills blocks is running.
+  if (document.readyState !== 'loading') {
+    const filling = { state: 'running' };
+    const getChannelData = AudioBuffer.prototype.getChannelData;
+    AudioBuffer.prototype.getChannelData = function (...args) {
+      const samples = getChannelData.apply(this, args);
+      queueMicrotask(() => {
+        if (!seen.contexts.includes(filling)) seen.contexts.push(filling);
+        for (let i = 0; i < samples.length; i += 1) seen.audioPeak = Math.max(seen.audioPeak, Math.abs(samples[i]));
+      });
+      return samples;
+    };
+  }
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -141,6 +156,13 @@ async function gamePixel(tab, x, y) {
   }, shot, [x * factor, y * factor]);
 }
 
+// Waits until the game's sound output carries the music (a starved browser
+// may take a while to start it).
+async function waitForSound(tab, what) {
+  const heard = await tab.waitForFunction(() => window.__seen.audioPeak > 0.01, { timeout: 10000 }).then(() => true, () => false);
+  assert.ok(heard, `${what} is silent (peak ${await tab.evaluate(() => window.__seen.audioPeak)})`);
+}
+
 async function startPlay(tab) {
   await tab.keyboard.press('Space');
   await tab.waitForFunction(() => window.__seen.contexts.some((c) => c.state === 'running'), { timeout: 5000 });
@@ -226,24 +248,32 @@ const cases = {
     await waitForState(tab, 'playing');
     await waitForPresents(tab, 3);
     await startPlay(tab);
-    await sleep(1000);
+    await waitForSound(tab, 'the sound output');
     assert.notStrictEqual(await differsFromTitle(tab), '', 'Space did not leave the title');
-    const peak = await tab.evaluate(() => window.__seen.audioPeak);
-    assert.ok(peak > 0.01, `the sound output is silent (peak ${peak})`);
     // (The element screenshot above may have scrolled the canvas into view.)
     const scrolled = await tab.evaluate(() => [window.scrollX, window.scrollY]);
     for (const key of ['ArrowDown', 'Space', 'ArrowRight', 'ArrowLeft', 'ArrowUp']) await tab.keyboard.press(key);
     assert.deepStrictEqual(await tab.evaluate(() => [window.scrollX, window.scrollY]), scrolled, 'the keys scrolled the page');
 
-    const before = await tab.evaluate(() => ({ ...window.__seen, at: performance.now() }));
-    await sleep(5000);
-    const after = await tab.evaluate(() => ({ ...window.__seen, at: performance.now() }));
-    const seconds = (after.at - before.at) / 1000;
-    const frames = after.presents - before.presents;
-    const displayFrames = after.displayFrames - before.displayFrames;
-    console.log(`${frames} game frames and ${displayFrames} display frames in ${seconds.toFixed(3)} s`);
-    assert.ok(Math.abs(frames / seconds - 60) < 1.5, `${(frames / seconds).toFixed(2)} game frames a second`);
-    assert.ok(Math.abs(frames - displayFrames) <= 2, `${frames} game frames for ${displayFrames} display frames`);
+    // A browser starved of the cores shows fewer display frames than the
+    // display's 60, unevenly (WebKit's, on a loaded machine): the game's 60 a
+    // second, one for each display frame, is read in a window of 5 s where
+    // the display kept its rate, waited for for up to a minute.
+    const deadline = Date.now() + 60000;
+    for (;;) {
+      const before = await tab.evaluate(() => ({ ...window.__seen, at: performance.now() }));
+      await sleep(5000);
+      const after = await tab.evaluate(() => ({ ...window.__seen, at: performance.now() }));
+      const seconds = (after.at - before.at) / 1000;
+      const frames = after.presents - before.presents;
+      const displayFrames = after.displayFrames - before.displayFrames;
+      console.log(`${frames} game frames and ${displayFrames} display frames in ${seconds.toFixed(3)} s`);
+      if (displayFrames / seconds > 58.5 || Date.now() > deadline) {
+        assert.ok(Math.abs(frames / seconds - 60) < 1.5, `${(frames / seconds).toFixed(2)} game frames a second`);
+        assert.ok(Math.abs(frames - displayFrames) <= 2, `${frames} game frames for ${displayFrames} display frames`);
+        break;
+      }
+    }
     assert.deepStrictEqual(tab.errors, []);
   },
 
@@ -254,7 +284,10 @@ const cases = {
     await waitForPresents(tab, 3);
     await tab.keyboard.down('Space');
     await tab.keyboard.up('Space');
-    await sleep(500);
+    const started = await tab.waitForFunction(() => document.body.dataset.scene === 'play', { timeout: 5000 })
+      .then(() => true, () => false);
+    assert.ok(started, 'the tap did not start play');
+    await waitForPresents(tab, (await tab.evaluate(() => window.__seen.presents)) + 2);
     assert.notStrictEqual(await differsFromTitle(tab, 2), '', 'the tap did not start play');
     // The title is black and white alone; the moon shows that red and blue are each in their place.
     assert.deepStrictEqual(await gamePixel(tab, 236, 60), [0xf7, 0xf2, 0xdc], "the moon's light in play");
@@ -894,9 +927,7 @@ const offlineCases = {
           assert.match(await shown(tab, '#problems'), /cannot load picture \.\/back\.png: /, what);
         }
         await startPlay(tab);
-        await sleep(500);
-        const peak = await tab.evaluate(() => window.__seen.audioPeak);
-        assert.ok(peak > 0.01, `${what}: the sound output is silent offline (peak ${peak})`);
+        await waitForSound(tab, `${what}: the sound output offline`);
         assert.strictEqual(await tab.evaluate(() => document.body.dataset.scene), 'play', what);
         if (what === 'as built') await keepPageShot(tab, 'offline-play');
         assert.deepStrictEqual(tab.errors, [], what);
@@ -1651,6 +1682,26 @@ const cannotRunIn = {
     the_sound_wakes_at_a_touchend_from_suspended_or_interrupted: 'it opens a phone and taps with a CDP finger',
     the_worker_takes_the_network_when_its_cache_fails:
       'it changes the service worker\'s storage from inside the worker, a target puppeteer reaches over CDP alone',
+  },
+  // MiniBrowser over classic WebDriver (tests/web/webkit.js): no CDP, no
+  // BiDi, a window at the X screen's pixel ratio.
+  webkit: {
+    sharp_at_pixel_ratio_2: 'its driver cannot set a device pixel ratio: MiniBrowser draws at the X screen\'s, 1',
+    a_desktop_at_ratio_1_25_and_1_5_is_sharp: 'its driver cannot set a device pixel ratio, as the case above',
+    touch_screens_show_the_whole_screen_sharp_and_the_controls_beside_it:
+      'its driver emulates no phone (no mobile viewport, pixel ratio or coarse pointer) and turns touch into ' +
+      'mouse events, so the page never sees a touch screen',
+    touch_controls_play_the_game:
+      'its driver turns touch actions into mouse events: the page\'s touch controls, which follow touches by ' +
+      'their ids, never get one; and it opens a phone, as the case above',
+    a_host_page_frame_fills_and_asks_for_a_click:
+      'it reaches into the host\'s frame through puppeteer\'s frames; classic WebDriver moves the whole session ' +
+      'into a frame instead, which tests/web/webkit.js does not offer yet',
+    the_music_switch_by_its_button_and_m:
+      'it meters the speakers by wrapping the page\'s sound connections before the page\'s scripts run; its ' +
+      'reload comes from the service worker\'s cache, past the proxy that puts scripts first in WebKit (its ' +
+      'driver has none of its own), so the meter comes too late and hears nothing',
+    the_music_switch_without_storage: 'it reloads and meters the speakers, as the case above',
   },
 };
 const skipped = 77;  // CTest's SKIP_RETURN_CODE for these (cmake/web.cmake)
