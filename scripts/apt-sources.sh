@@ -74,7 +74,7 @@ apt_install() {
 }
 apt_update_and_install() {
   apt_update
-  DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -o DPkg::Lock::Timeout="$apt_wait" "$@"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -o DPkg::Lock::Timeout="$apt_wait" "$@"
 }
 
 # Prints the machine's deb entries of Debian's archive as deb822 stanzas

@@ -94,11 +94,13 @@ if [ -f "$target/.complete" ]; then
   exit 0
 fi
 
-# The mirror the machine installs Debian from (its deb822 entry), so that no
-# other host is reached.
-mirror="$(awk '/^URIs:/ && $2 ~ /debian\.org\/debian\/?$/ { print $2; exit }' /etc/apt/sources.list.d/*.sources)"
+# The mirror the machine installs Debian from, so that no other host is
+# reached.
+# shellcheck source=scripts/apt-sources.sh
+source "$clone/scripts/apt-sources.sh"
+mirror="$(debian_mirror)"
 if [ -z "$mirror" ]; then
-  say "no deb822 entry of Debian's archive in /etc/apt/sources.list.d/ to take the mirror from"
+  say "no entry of Debian's archive in /etc/apt/sources.list or sources.list.d/ to take the mirror from"
   exit 1
 fi
 keyring=/usr/share/keyrings/debian-archive-$suite-stable.gpg
