@@ -115,11 +115,16 @@ stage_native() {
   run_tests "$root/build" -j"$jobs" -LE "$long_runs|windows"
 }
 
+# What the sanitizers can find: every test that runs compiled code of ours.
+# Left out: the benchmarks (their one test plays frames the game's tests
+# play), the tests labelled script (Python, shell and file comparisons), and
+# the installed-package test, which builds and installs its own release .deb
+# and so runs once, in native.
 stage_sanitize() {
-  cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug "${everything[@]}" -DVARDOMINE_SANITIZE=ON
+  cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug "${everything[@]}" -DVARDOMINE_SANITIZE=ON \
+    -DVARDOMINE_BENCHMARKS=OFF
   cmake --build "$root/build-sanitize" -j"$jobs"
-  # The installed-package test builds and installs its own release .deb, so it runs once, in native.
-  run_tests "$root/build-sanitize" -j"$jobs" -LE "$long_runs|package"
+  run_tests "$root/build-sanitize" -j"$jobs" -LE "$long_runs|package|script"
 }
 
 stage_fuzz() {
