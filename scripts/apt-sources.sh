@@ -54,7 +54,8 @@ with_apt_lock() {
 apt_update() {
   local errors deadline=$((SECONDS + apt_wait))
   errors="$(mktemp)"
-  until as_root apt-get update -q >/dev/null 2>"$errors"; do
+  # In apt's own words whatever the machine's language, for the lock's message.
+  until as_root env LC_ALL=C apt-get update -q >/dev/null 2>"$errors"; do
     if ! grep -q 'Could not get lock' "$errors" || [ $SECONDS -ge $deadline ]; then
       cat "$errors" >&2
       rm -f "$errors"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the tests.
 #
-#   bash scripts/test.sh          everything, as CI runs it, in this order:
+#   bash scripts/test.sh          everything, as CI runs it, in this order: the installs, the
+#   format check (scripts/check-format.sh), then the stages
 #     native    the optimised build (build/) and its tests
-#     sanitize  the same under AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/)
+#     sanitize  its tests that run compiled code, under AddressSanitizer and
+#               UndefinedBehaviorSanitizer (build-sanitize/)
 #     fuzz      a short run of the loaders' fuzz targets (build-fuzz/)
 #     linux     the Linux .tar.gz's libraries and program built in a Debian 11 root, the lost
 #               sound device tests against its SDL (build-static/), the .tar.gz (build-package/)
@@ -13,8 +15,9 @@
 #     linux-archive test).
 #   The library sets those need (Windows, browser, fuzz targets, Linux .tar.gz) are built from
 #   Debian's sources, or found cached, beside the native stages from the start.
-#   bash scripts/test.sh quick    build/ and every test of it that needs no window, browser,
-#                                 Wine, package install or library set (under a minute warm)
+#   bash scripts/test.sh quick    the format check, build/ and every test of it that needs no
+#                                 window, browser, Wine, package install or library set (under
+#                                 a minute warm)
 #   bash scripts/test.sh STAGE    one stage above by name (linux plays its .tar.gz too), with
 #                                 what it installs and builds
 #
@@ -28,7 +31,7 @@ stage="${1:-all}"
 case "$stage" in
   all | quick | native | sanitize | fuzz | linux | windows | web) ;;
   *)
-    sed -n '2,21s/^# \{0,1\}//p' "$0" >&2
+    sed -n '2,27s/^# \{0,1\}//p' "$0" >&2
     exit 2
     ;;
 esac
