@@ -109,23 +109,23 @@ case "$mode" in
     # What each set's script hands the fetch: its pins, and the next release for the Linux set's.
     pins_of() { grep -v '^#' "$clone/scripts/$1" | grep . | sed 's/^/"/; s/$/"/' | tr '\n' ' '; }
     fetch="source /clone/scripts/apt-sources.sh && fetch_debian_sources /cache/sources"
+    {
+      echo 'set -euo pipefail'
+      echo 'scratch=/tmp'
+      declare -f run_at_once say
+      echo 'run_at_once "$@"'
+    } >"$target/run-at-once.sh"
     unshare --mount --propagation private -- bash -euc '
-      target="$1"
-      shift
+      target="$1" clone="$2"
+      shift 2
       mkdir -p "$target/clone" "$target/cache"
       mount --bind "$clone" "$target/clone"
       mount -t proc proc "$target/proc"
       mount --rbind /sys "$target/sys"
       mount --rbind /dev "$target/dev"
-      cat >"$target/run-at-once.sh" <<EOF
-set -euo pipefail
-scratch=/tmp
-$(declare -f run_at_once say)
-run_at_once "\$@"
-EOF
       chroot "$target" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root CI=true \
         bash /run-at-once.sh "$@"
-    ' check "$target" \
+    ' check "$target" "$clone" \
       "windows=cd /tmp && bash -euc '$fetch \"\" $(pins_of windows-web-fuzz-libraries.pins)'" \
       "web=cd /tmp && bash -euc '$fetch \"\" $(pins_of windows-web-fuzz-libraries.pins)'" \
       "fuzz=cd /tmp && bash -euc '$fetch \"\" $(pins_of windows-web-fuzz-libraries.pins)'" \
