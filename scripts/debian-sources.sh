@@ -1,23 +1,29 @@
 # shellcheck shell=bash
 # Sourced by scripts/windows-deps.sh, scripts/web-deps.sh, scripts/fuzz-deps.sh
 # and scripts/linux-deps.sh: each library set's folder in the cache and its
-# key, Debian's own source packages at the versions pinned in
-# scripts/windows-deps.pins (or the script's own pins), fetched, checked and
-# unpacked, each library's build run with its output in a log, and the steps
-# the sets share (CMake's, zlib's, SDL2's from its source list and libopenmpt's).
-# The sourcing script sets $root and $set (its name: windows, web, ...) first;
-# before the builds it sets cmake_common, the options every CMake-built library
-# of its set is configured with (toolchain, build type, prefix).
+# key, Debian's own source packages at their pinned versions, fetched
+# (scripts/apt-sources.sh) and unpacked, each library's build run with its
+# output in a log, and the steps the sets share (CMake's, zlib's, SDL2's from
+# its source list and libopenmpt's). This file is part of every set's key.
+#
+#   source scripts/debian-sources.sh SET PINS [NEXT_RELEASE]
+# SET names the set (windows, web, fuzz, linux) in what it says; PINS is its
+# pins file; NEXT_RELEASE (trixie) lets sources come from the Debian release
+# after the machine's too. Of the caller it expects, as named below:
+#   tool_versions   a function, before set_prefix: prints the Debian versions
+#                   of the set's compilers and of CMake (part of the key)
+#   cmake_common    an array, before cmake_library: the options every
+#                   CMake-built library of the set is configured with
+#                   (toolchain, build type, prefix)
 
+set="$1"
+pins="$2"
+source_next_release="${3:-}"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cache="${VARDOMINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vardomine}"
 say() { echo "$set-deps: $*" >&2; }
-# A script may set its own pins file first, and may take sources from the
-# Debian release after the machine's too (source_next_release=trixie).
-pins="${pins:-$root/scripts/windows-deps.pins}"
-sudo_if_needed=()
-if [ "$(id -u)" -ne 0 ]; then
-  sudo_if_needed=(sudo)
-fi
+# shellcheck source=scripts/apt-sources.sh
+source "$root/scripts/apt-sources.sh"
 
 pinned=()
 while read -r package version sha256; do
@@ -94,95 +100,18 @@ complete_prefix() {
   echo "$prefix"
 }
 
-# The source packages come from the suites the machine already installs from:
-# one deb-src entry per deb entry of Debian's archive, same URIs, suites,
-# components and key.
-deb_src_file=/etc/apt/sources.list.d/vardomine-deb-src.sources
-add_deb_src() {
-  local wanted
-  wanted="$(awk '
-    function flush() {
-      if (types ~ /(^| )deb( |$)/ && uris ~ /debian\.org\/debian/) {
-        printf "%sTypes: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\n", (n++ ? "\n" : ""), uris, suites, comps
-        if (signed != "") printf "Signed-By: %s\n", signed
-      }
-      types = uris = suites = comps = signed = ""
-    }
-    FNR == 1 { flush() }
-    /^#/ { next }
-    /^[[:space:]]*$/ { flush(); next }
-    /^Types:/ { sub(/^Types:[[:space:]]*/, ""); types = $0 }
-    /^URIs:/ { sub(/^URIs:[[:space:]]*/, ""); uris = $0 }
-    /^Suites:/ { sub(/^Suites:[[:space:]]*/, ""); suites = $0 }
-    /^Components:/ { sub(/^Components:[[:space:]]*/, ""); comps = $0 }
-    /^Signed-By:/ { sub(/^Signed-By:[[:space:]]*/, ""); signed = $0 }
-    END { flush() }
-  ' /etc/apt/sources.list.d/*.sources)"
-  if [ -z "$wanted" ]; then
-    say "no deb822 entry of Debian's archive in /etc/apt/sources.list.d/ to take the suites from"
-    exit 1
-  fi
-  local changed=1
-  if [ "$(cat "$deb_src_file" 2>/dev/null)" != "$wanted" ]; then
-    say "adding $deb_src_file"
-    printf '%s\n' "$wanted" | "${sudo_if_needed[@]}" tee "$deb_src_file" >/dev/null
-    changed=0
-  fi
-  # The next release's sources from the same archive: the same entries with
-  # the machine's codename (bookworm, bookworm-security, ...) changed.
-  if [ -n "${source_next_release:-}" ]; then
-    local codename next_file
-    codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
-    next_file="/etc/apt/sources.list.d/vardomine-deb-src-$source_next_release.sources"
-    wanted="$(sed -E "/^Suites:/ s/(^|[ :])$codename/\\1$source_next_release/g" <<<"$wanted")"
-    if [ "$(cat "$next_file" 2>/dev/null)" != "$wanted" ]; then
-      say "adding $next_file"
-      printf '%s\n' "$wanted" | "${sudo_if_needed[@]}" tee "$next_file" >/dev/null
-      changed=0
-    fi
-  fi
-  return $changed
-}
-
-index_has() {
-  local package version
-  for package in "$@"; do
-    version="$(pinned_version "$package")"
-    # Read to the end: grep -q would leave apt-cache on a closed pipe.
-    apt-cache showsrc "$package" 2>/dev/null | grep -x "Version: $version" >/dev/null || return 1
-  done
-}
-
-# Fetches the named pinned packages into $cache/sources and checks each .dsc
-# against its pin; apt checks each file against the signed index and skips
-# files already there.
+# Fetches the named pinned packages into $cache/sources, checked against
+# their pins (scripts/apt-sources.sh, outside the key: how apt is reached
+# decides nothing of what is built).
 fetch_sources() {
-  if add_deb_src || ! index_has "$@"; then
-    say "updating apt's index"
-    "${sudo_if_needed[@]}" apt-get update -q >/dev/null
-    if ! index_has "$@"; then
-      say "a pinned source version is not in apt's index; see scripts/windows-deps.pins"
-      exit 1
-    fi
-  fi
-  mkdir -p "$cache/sources"
-  local package name version sha256 line dsc
+  local package line name pins_given=()
   for package in "$@"; do
     for line in "${pinned[@]}"; do
-      read -r name version sha256 <<<"$line"
-      [ "$name" = "$package" ] && break
+      read -r name _ <<<"$line"
+      [ "$name" = "$package" ] && pins_given+=("$line")
     done
-    (cd "$cache/sources" && apt-get source -q --download-only -o APT::Sandbox::User=root "$package=$version" >/dev/null)
-    dsc="$cache/sources/${package}_${version#*:}.dsc"
-    if ! grep -qx "Version: $version" "$dsc"; then
-      say "$dsc is not version $version"
-      exit 1
-    fi
-    if [ "$(sha256sum <"$dsc" | cut -d' ' -f1)" != "$sha256" ]; then
-      say "$dsc has sha256 $(sha256sum <"$dsc" | cut -d' ' -f1), pinned $sha256"
-      exit 1
-    fi
   done
+  fetch_debian_sources "$cache/sources" "$source_next_release" "${pins_given[@]}"
 }
 
 # Unpacks a pinned package into $work (dpkg-source checks the files against the

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libraries the fuzz targets drive (zlib and libpng for the
 # pictures, libopenmpt for the tune) from Debian's own source packages at the
-# versions pinned in scripts/windows-deps.pins, with clang and the fuzzer's
-# instrumentation and sanitizers, so that libFuzzer can steer into them;
+# versions pinned in scripts/windows-web-fuzz-libraries.pins, with clang and
+# the fuzzer's instrumentation and sanitizers, so that libFuzzer can steer
+# into them;
 # libopenmpt patched to play XM alone, as the game's other builds have it.
 #
 # The result lives outside the clone, keyed by everything that decides it: the
@@ -18,9 +19,8 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-set=fuzz
 # shellcheck source=scripts/debian-sources.sh
-source "$root/scripts/debian-sources.sh"
+source "$root/scripts/debian-sources.sh" fuzz "$root/scripts/windows-web-fuzz-libraries.pins"
 # The same flags as the fuzz targets' own (fuzz/CMakeLists.txt), less the
 # fuzzer's main, which only the targets link.
 flags="-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"

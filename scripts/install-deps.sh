@@ -124,11 +124,8 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-sudo_if_needed=()
-if [ "$(id -u)" -ne 0 ]; then
-  sudo_if_needed=(sudo)
-fi
-export DEBIAN_FRONTEND=noninteractive
+# shellcheck source=scripts/apt-sources.sh
+source "$(dirname "${BASH_SOURCE[0]}")/apt-sources.sh"
 # On a CI machine, which is thrown away after the run, dpkg writes without a
 # sync after every file: a fresh machine's installs took 964 s with the syncs
 # and 377 s without. Anywhere else an install stays safe against a crash.
@@ -136,5 +133,6 @@ dpkg_options=()
 if [ "${CI:-}" = true ]; then
   dpkg_options=(-o Dpkg::Options::=--force-unsafe-io)
 fi
-"${sudo_if_needed[@]}" apt-get update
-"${sudo_if_needed[@]}" apt-get install -y --no-install-recommends "${dpkg_options[@]}" "${missing[@]}"
+# apt's index updated and the packages installed under the apt lock the
+# library sets' fetches take too, waiting for dpkg's own lock.
+apt_install --no-install-recommends "${dpkg_options[@]}" "${missing[@]}"

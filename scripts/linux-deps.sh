@@ -20,12 +20,9 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-set=linux
-pins="$root/scripts/linux-deps.pins"
-# SDL 2.32 and libopenmpt 0.7 are Debian 13's.
-source_next_release=trixie
+# SDL 2.32 and libopenmpt 0.7 are Debian 13's (trixie).
 # shellcheck source=scripts/debian-sources.sh
-source "$root/scripts/debian-sources.sh"
+source "$root/scripts/debian-sources.sh" linux "$root/scripts/linux-deps.pins" trixie
 patches=("$root/scripts/patches/libsdl2-pulseaudio-no-default-sink.patch")
 # The build root's folder's name holds the key of what it is made of.
 tool_versions() { basename "$("$root/scripts/linux-root.sh" build --where)"; }

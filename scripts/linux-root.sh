@@ -94,27 +94,41 @@ if [ -f "$target/.complete" ]; then
   exit 0
 fi
 
-# The mirror the machine installs Debian from (its deb822 entry), so that no
-# other host is reached.
-mirror="$(awk '/^URIs:/ && $2 ~ /debian\.org\/debian\/?$/ { print $2; exit }' /etc/apt/sources.list.d/*.sources)"
+# The mirror the machine installs Debian from, so that no other host is
+# reached.
+# shellcheck source=scripts/apt-sources.sh
+source "$clone/scripts/apt-sources.sh"
+mirror="$(debian_mirror)"
 if [ -z "$mirror" ]; then
-  say "no deb822 entry of Debian's archive in /etc/apt/sources.list.d/ to take the mirror from"
+  say "no entry of Debian's archive in /etc/apt/sources.list or sources.list.d/ to take the mirror from"
   exit 1
 fi
 keyring=/usr/share/keyrings/debian-archive-$suite-stable.gpg
 rm -rf "$target"
 started=$SECONDS
 say "making the $job root ($suite) in $target"
-if ! debootstrap --variant=minbase --keyring="$keyring" --include="$(
-  IFS=,
-  echo "${packages[*]}"
-)" "$suite" "$target" "$mirror" >"$target.log" 2>&1; then
+# In two stages, so that dpkg in the root writes without a sync after every
+# file (force-unsafe-io), as the machine's own installs do on CI: the root
+# counts only once it is complete, and the whole of it is synced once before
+# it is marked so. The second stage's mounts (/proc) live in a namespace of
+# their own.
+unsafe_io="$target/etc/dpkg/dpkg.cfg.d/vardomine-unsafe-io"
+if ! {
+  debootstrap --foreign --variant=minbase --keyring="$keyring" --include="$(
+    IFS=,
+    echo "${packages[*]}"
+  )" "$suite" "$target" "$mirror" &&
+    echo force-unsafe-io >"$unsafe_io" &&
+    unshare --mount --propagation private -- chroot "$target" /debootstrap/debootstrap --second-stage
+} >"$target.log" 2>&1; then
   tail -n 30 "$target.log" >&2
   say "debootstrap failed (log above, whole in $target.log)"
   exit 1
 fi
+rm -f "$unsafe_io"
 # Only the files are wanted: no downloaded packages, no apt lists.
 rm -rf "$target"/var/cache/apt/archives/*.deb "$target"/var/lib/apt/lists/*
+sync -f "$target"
 touch "$target/.complete"
 say "the $job root took $((SECONDS - started)) s"
 echo "$target"

@@ -2,8 +2,8 @@
 # Builds the browser build's libraries (zlib, libpng, SDL2, and libopenmpt
 # patched to play XM alone, scripts/patches/) as static WebAssembly libraries with
 # Debian's emscripten, from Debian's own source packages at the versions pinned
-# in scripts/windows-deps.pins (the one list of library versions, shared with
-# the Windows build and the fuzz targets).
+# in scripts/windows-web-fuzz-libraries.pins (the one list of library
+# versions, shared with the Windows build and the fuzz targets).
 #
 # The result lives outside the clone, keyed by everything that decides it (the
 # pins, this script and the one it sources, the patch, the toolchain files, and the Debian
@@ -19,9 +19,8 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-set=web
 # shellcheck source=scripts/debian-sources.sh
-source "$root/scripts/debian-sources.sh"
+source "$root/scripts/debian-sources.sh" web "$root/scripts/windows-web-fuzz-libraries.pins"
 toolchain="$root/cmake/emscripten-web.cmake"
 emscripten_version="$(dpkg-query -W -f='${Version}' emscripten 2>/dev/null || true)"
 tool_versions() {

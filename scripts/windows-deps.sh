@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows build's libraries (zlib, libpng, SDL2 and libopenmpt) as
 # static mingw-w64 libraries, from Debian's own source packages at the versions
-# pinned in scripts/windows-deps.pins, libopenmpt patched to play XM alone
-# (scripts/patches/).
+# pinned in scripts/windows-web-fuzz-libraries.pins, libopenmpt patched to
+# play XM alone (scripts/patches/).
 #
 # The result lives outside the clone, keyed by everything that decides it: the
 # pins, this script and the one that fetches the sources, the patch, the
@@ -18,9 +18,8 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-set=windows
 # shellcheck source=scripts/debian-sources.sh
-source "$root/scripts/debian-sources.sh"
+source "$root/scripts/debian-sources.sh" windows "$root/scripts/windows-web-fuzz-libraries.pins"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 host=x86_64-w64-mingw32
 tool_versions() {
