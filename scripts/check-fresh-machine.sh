@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks that the library sets pass the first time on a machine whose apt has
 # never seen their source entries, as on a fresh Debian 12. Needs root. Not
-# part of scripts/test.sh: a cold run builds all four sets (about half an
-# hour on two cores) and reaches Debian's archive.
+# part of scripts/test.sh: a cold run builds all four sets (16 min on 8
+# busy cores) and reaches Debian's archive.
 #
 #   scripts/check-fresh-machine.sh apt [CLONE]
 #       In a private mount namespace where apt's source entries of ours are
