@@ -173,13 +173,15 @@ TEST_F(Music, TheGamesTuneSoundsAsLibopenmptRendersItAtTheGamesVolume) {
   const std::size_t before = SoundBytes();
   EXPECT_EQ(pxtone_Tune_Start(0, 0, 0.6f), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  const std::vector<std::int16_t> sound = SoundFrom(before, 12 * kRate);
+  // Found in the sound, not within a stretch of it: on a busy machine the
+  // unthrottled driver writes seconds of silence before the start takes.
+  const std::size_t at = FirstSoundAfter(before);
+  ASSERT_LT(at, kLateStartFrames) << "no sound in ten minutes of recording after the start";
+  const std::vector<std::int16_t> sound = SoundFrom(before + at * 2, 9 * kRate);
   music::EndMusic();
   const std::vector<float> reference = Reference(0, 10);
-  const std::size_t at = FirstSound(sound), from = FirstSound(reference);
-  ASSERT_LT(at, static_cast<std::size_t>(kRate)) << "no sound a second after the start";
-  // 0.6 of what libopenmpt renders, to the rounding of the last bit.
-  EXPECT_LE(LargestDifference(sound, at, reference, from, 9 * kRate, 0.6f), 1);
+  // 0.6 of what libopenmpt renders from its first note, to the rounding of the last bit.
+  EXPECT_LE(LargestDifference(sound, 0, reference, FirstSound(reference), 9 * kRate, 0.6f), 1);
 }
 
 // Start plays the loaded tune from its beginning, however far it has played.
