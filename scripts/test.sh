@@ -10,7 +10,7 @@
 #     linux     the Linux .tar.gz's libraries and program built in a Debian 11 root, the lost
 #               sound device tests against its SDL (build-static/), the .tar.gz (build-package/)
 #     windows   the Windows build (build-windows/), played under Wine by build/'s windows tests
-#     web       the browser build (build-web/), played in chromium and Firefox
+#     web       the browser build (build-web/), played in chromium, Firefox and WebKit
 #     and last the .tar.gz unpacked and played in a minimal Debian 11 root (build/'s
 #     linux-archive test).
 #   The library sets those need (Windows, browser, fuzz targets, Linux .tar.gz) are built from
@@ -170,7 +170,7 @@ stage_windows() {
 
 # The browser game and its site, built against libraries cached outside the
 # clone (build-web.sh installs the web group), then played in Debian's
-# chromium and Firefox by the web build's tests.
+# chromium, Firefox and WebKit by the web build's tests.
 stage_web() {
   libraries_ready web
   bash "$root/scripts/build-web.sh" "$root/build-web"

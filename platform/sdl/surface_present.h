@@ -19,7 +19,7 @@ bool Fits(SDL_Window* window);
 
 // The screen on the window, at the largest whole factor, centred on black:
 // sharp, or for bilinear through SDL's linear stretch (where the layouts
-// match). Only the band of rows that changed since the last show is written
+// match). Only the bands of rows that changed since the last show (up to four) are written
 // and sent; a show with nothing changed sends the whole area again (the
 // window was uncovered). False when the window has no framebuffer (SDL says
 // why).
