@@ -194,24 +194,31 @@ format_check() {
   bash "$root/scripts/check-format.sh"
 }
 
+# Each step's time and the run's, for the stage-by-stage figures in docs/performance.md.
+timed() {
+  local started=$SECONDS
+  "$@"
+  echo "test: ${1##*/} passed in $((SECONDS - started)) s, $SECONDS s into the run" >&2
+}
+
 case "$stage" in
   all)
     # Everything at once, so that the library sets can start.
-    "$root/scripts/install-deps.sh" test windows web
+    timed "$root/scripts/install-deps.sh" test windows web
     format_check
     start_library_sets windows web fuzz linux
-    stage_native
-    stage_sanitize
-    stage_fuzz
-    stage_linux
-    stage_windows
-    stage_web
-    play_linux_archive
+    timed stage_native
+    timed stage_sanitize
+    timed stage_fuzz
+    timed stage_linux
+    timed stage_windows
+    timed stage_web
+    timed play_linux_archive
     ;;
   quick)
     "$root/scripts/install-deps.sh" test
     format_check
-    stage_quick
+    timed stage_quick
     ;;
   native | sanitize)
     "$root/scripts/install-deps.sh" test
