@@ -177,6 +177,14 @@ bool Reopen(int* staleReopens) {
   return false;
 }
 
+// An SDL without threads (the browser's) has no keeper: there the page wakes
+// its sound itself, and nothing is said of a keeper that could never start.
+#if SDL_THREADS_DISABLED
+constexpr bool kSdlHasThreads = false;
+#else
+constexpr bool kSdlHasThreads = true;
+#endif
+
 // The device keeper's thread. A device SDL has given up on (unplugged, its
 // sound server gone) reads as stopped; it is closed and the default device is
 // tried again and again until one opens (Reopen). The tune's place is kept in
@@ -321,10 +329,12 @@ int pxtone_Ready(void*, int channels, int samplesPerSecond, int bitsPerSample, f
     return 0;
   }
   // Without its keeper the tune still plays; only a lost device stays lost.
-  g_keeper = SDL_CreateThread(KeepDevice, "sound device keeper", nullptr);
-  if (g_keeper == nullptr) {
-    std::fprintf(stderr, "VARDOMINE: the sound device keeper could not start (%s); a lost sound device stays lost\n",
-                 SDL_GetError());
+  if (kSdlHasThreads) {
+    g_keeper = SDL_CreateThread(KeepDevice, "sound device keeper", nullptr);
+    if (g_keeper == nullptr) {
+      std::fprintf(stderr, "VARDOMINE: the sound device keeper could not start (%s); a lost sound device stays lost\n",
+                   SDL_GetError());
+    }
   }
   g_ready = true;
   return 1;

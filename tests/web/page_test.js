@@ -1702,6 +1702,19 @@ const cannotRunIn = {
       'reload comes from the service worker\'s cache, past the proxy that puts scripts first in WebKit (its ' +
       'driver has none of its own), so the meter comes too late and hears nothing',
     the_music_switch_without_storage: 'it reloads and meters the speakers, as the case above',
+    a_broken_file_is_named_in_the_window_on_a_phone: 'it opens a phone, which its driver cannot emulate',
+    the_rules_are_reachable_on_a_phone: 'it opens a phone and swipes with a finger, as the cases above',
+    nothing_lies_outside_the_safe_area:
+      'the notch and the bars are CDP\'s Emulation.setSafeAreaInsetsOverride, which WebDriver has no counterpart of',
+    left_beside_right_at_every_phone_width: 'it opens phones and touches with fingers, as the cases above',
+    a_rotation_while_right_is_held_releases_it: 'it opens a phone and holds a finger through its rotation',
+    a_host_frame_on_a_phone_takes_the_whole_factor: 'it opens a phone and taps with a finger',
+    the_sound_wakes_at_a_touchend_from_suspended_or_interrupted: 'it opens a phone and taps with a finger',
+    the_worker_takes_the_network_when_its_cache_fails:
+      'it changes the service worker\'s storage from inside the worker, a target WebDriver cannot reach',
+    a_failed_start_lets_another_tab_play:
+      'its faults are early scripts, which tests/web/webkit.js puts into every page its one proxy serves: the ' +
+      'second tab would get the first one\'s fault and fail as well',
   },
 };
 const skipped = 77;  // CTest's SKIP_RETURN_CODE for these (cmake/web.cmake)
