@@ -229,6 +229,13 @@ const cases = {
     await waitForPresents(tab, 3);
     assert.strictEqual(await differsFromTitle(tab, 2), '');
     assert.strictEqual(await tab.title(), 'VARDOMINE');
+    // An opaque canvas: the compositor need not blend it over the page on
+    // every frame. (WebKitGTK's attributes do not say.)
+    const alpha = await tab.evaluate(() => {
+      const attributes = document.getElementById('canvas').getContext('2d').getContextAttributes();
+      return attributes && 'alpha' in attributes ? attributes.alpha : null;
+    });
+    assert.notStrictEqual(alpha, true, 'the canvas is not opaque');
     assert.deepStrictEqual(tab.errors, []);
   },
 

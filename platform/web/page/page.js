@@ -19,6 +19,11 @@
   const framed = window.top !== window.self;
   let gameModule = null;  // the running game, once it runs
   const canvas = document.getElementById('canvas');
+  // Every pixel the game presents is opaque: an opaque canvas lets the
+  // browser's compositor skip what lies under it, instead of blending the
+  // screen over the stage and the page on every display frame. The program's
+  // own getContext('2d') then gets this context.
+  canvas.getContext('2d', { alpha: false });
   const loaded = document.getElementById('loaded');
   const problems = document.getElementById('problems');
   const soundButton = document.getElementById('sound');
