@@ -277,7 +277,10 @@ const cases = {
       console.log(`${frames} game frames and ${displayFrames} display frames in ${seconds.toFixed(3)} s`);
       if (displayFrames / seconds > 58.5 || Date.now() > deadline) {
         assert.ok(Math.abs(frames / seconds - 60) < 1.5, `${(frames / seconds).toFixed(2)} game frames a second`);
-        assert.ok(Math.abs(frames - displayFrames) <= 2, `${frames} game frames for ${displayFrames} display frames`);
+        // One for each display frame, up to 60 a second: a display a little
+        // faster than 60 (WebKit's timer under Xvfb) has a few frames left over.
+        const taken = Math.min(displayFrames, 60 * seconds);
+        assert.ok(Math.abs(frames - taken) <= 2, `${frames} game frames for ${displayFrames} display frames`);
         break;
       }
     }
@@ -605,10 +608,10 @@ const touchCases = {
     assert.notStrictEqual((await readScreen(tab)).corner, still, 'holding Up did not count TIME');
 
     const [x, y] = await hand.centre('#canvas');
-    for (let i = 0; i < 100; i += 1) {
-      if (i % 2) await hand.tapAt(x + (i % 7) * 9, y + (i % 5) * 7);
-      else await hand.tap(i % 4 ? '[data-key="203"]' : '[data-key="44"]');
-    }
+    // Quick taps on the screen neither scroll, zoom nor select. On the screen
+    // alone: a walker may end the game meanwhile, and a tap aimed at ◀ would
+    // then land on the Exit that takes its place.
+    for (let i = 0; i < 100; i += 1) await hand.tapAt(x + (i % 7) * 9 - 27, y + (i % 5) * 7 - 14);
     const view = await tab.evaluate(() => [window.scrollX, window.scrollY, window.visualViewport.scale]);
     assert.deepStrictEqual(view, [0, 0, 1], 'the page scrolled or zoomed');
     const selected = await tab.evaluate(() => String(window.getSelection()));

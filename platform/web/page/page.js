@@ -354,7 +354,16 @@
     return nearest;
   }
   function updateHeld(event) {
-    if (controls.hidden) return;
+    if (controls.hidden) {
+      // A finger still on a control that went away under it (Exit ends the
+      // game) would click, as it lifts, whatever the end notice put there.
+      if (held.size && event.cancelable) event.preventDefault();
+      if (held.size && event.touches.length === 0) {
+        for (const control of held) control.classList.remove('held');
+        held.clear();
+      }
+      return;
+    }
     fingersAt = [...event.touches].map((touch) => [touch.clientX, touch.clientY]);
     const onControls = controls.contains(event.target);
     // While the cover asks for the focus, a tap takes the focus and nothing else.
