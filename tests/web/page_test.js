@@ -211,9 +211,11 @@ async function standsStillHiddenOrWithoutTheFocus({ browser, url }) {
     await tab.evaluate(way.leave);
     await sleep(200);  // for the game to take the event
     const before = await tab.evaluate(() => ({ ...window.__seen }));
-    await sleep(1000);
+    // Thirty display frames, however long a busy machine takes to show them
+    // (WebKit's under Xvfb came at 10 to 25 a second under load).
+    await tab.waitForFunction((n) => window.__seen.displayFrames >= n, { timeout: 60000 }, before.displayFrames + 30)
+      .catch(() => assert.fail(`${way.name}: the display frames stopped too`));
     const after = await tab.evaluate(() => ({ ...window.__seen }));
-    assert.ok(after.displayFrames - before.displayFrames > 30, `${way.name}: the display frames stopped too`);
     assert.strictEqual(after.presents - before.presents, 0, `${way.name}: game frames went on`);
     await tab.evaluate(way.back);
     await waitForPresents(tab, after.presents + 30);
