@@ -135,21 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "showing it through SDL's software renderer from now on"}),
     [](const testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
 
-struct DeadEndCase {
-  const char* name;
-  const char* variable;
-  const char* value;
-  const char* line;
-};
-void PrintTo(const DeadEndCase& c, std::ostream* out) { *out << c.name; }
-
-class FallbackThatFails : public InProcessGame, public testing::WithParamInterface<DeadEndCase> {
- protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(InProcessGame::SetUp());
-    ASSERT_NO_FATAL_FAILURE(Prepare(GetParam().variable, GetParam().value));
-  }
-};
+// The same ways onto the screen, each with the line said once none is left.
+class FallbackThatFails : public PresentFallback {};
 
 // Every present fails, and so does every renderer a fallback would make: the
 // line names both failures, once, nothing claims the picture goes on, and
@@ -173,14 +160,14 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, FallbackThatFails,
     testing::Values(
         // The framebuffer tries SDL's own choice and then its software renderer.
-        DeadEndCase{"Framebuffer", "LIBGL_ALWAYS_SOFTWARE", "1",
+        FallbackCase{"Framebuffer", "LIBGL_ALWAYS_SOFTWARE", "1",
                     "VARDOMINE: cannot go on: the window's framebuffer could not show the picture (a present made to "
                     "fail by a tool), and no renderer of SDL's could be made in its place (a renderer made to fail by "
                     "a tool)"},
-        DeadEndCase{"Renderer", "SDL_RENDER_DRIVER", "software",
+        FallbackCase{"Renderer", "SDL_RENDER_DRIVER", "software",
                     "VARDOMINE: cannot go on: the renderer could not show the picture (a present made to fail by a "
                     "tool), and no renderer of SDL's could be made in its place (a renderer made to fail by a tool)"}),
-    [](const testing::TestParamInfo<DeadEndCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
 
 class RenderDeviceReset : public InProcessGame {
  protected:
