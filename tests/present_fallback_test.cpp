@@ -161,12 +161,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The framebuffer tries SDL's own choice and then its software renderer.
         FallbackCase{"Framebuffer", "LIBGL_ALWAYS_SOFTWARE", "1",
-                    "VARDOMINE: cannot go on: the window's framebuffer could not show the picture (a present made to "
-                    "fail by a tool), and no renderer of SDL's could be made in its place (a renderer made to fail by "
-                    "a tool)"},
+                     "VARDOMINE: cannot go on: the window's framebuffer could not show the picture (a present made to "
+                     "fail by a tool), and no renderer of SDL's could be made in its place (a renderer made to fail by "
+                     "a tool)"},
         FallbackCase{"Renderer", "SDL_RENDER_DRIVER", "software",
-                    "VARDOMINE: cannot go on: the renderer could not show the picture (a present made to fail by a "
-                    "tool), and no renderer of SDL's could be made in its place (a renderer made to fail by a tool)"}),
+                     "VARDOMINE: cannot go on: the renderer could not show the picture (a present made to fail by a "
+                     "tool), and no renderer of SDL's could be made in its place (a renderer made to fail by a tool)"}),
     [](const testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
 
 class RenderDeviceReset : public InProcessGame {
